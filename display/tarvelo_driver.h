@@ -1,0 +1,9 @@
+// The state of TARVELO's interactive driver, visible to tests and tools.
+#ifndef DISPLAY_TARVELO_DRIVER_H
+#define DISPLAY_TARVELO_DRIVER_H
+
+extern float t_cur;  // current temperature, F, within T[0]..T[4]
+extern float h_cur;  // current humidity, %, within H[0]..H[4]
+extern float fs_cur; // fan speed of the latest cycle, rpm
+
+#endif

@@ -1,0 +1,27 @@
+// The few functions between the graphics core and a platform backend. Exactly one backend
+// is linked into a program: the desktop window or the in-memory screen.
+#ifndef GRAPHICS_BACKEND_H
+#define GRAPHICS_BACKEND_H
+
+#include <cstddef>
+#include <cstdint>
+
+struct ScreenRect {
+    int left, top, right, bottom; // inclusive screen coordinates
+};
+
+// Opens the backend's screen; on failure writes a one-line reason and returns false.
+bool BackendOpen(char *reason, std::size_t reason_size);
+void BackendClose(void);
+// Shows the changed rectangle of the core's screen.
+void BackendPresent(const ScreenRect &changed);
+// Turns pending platform events into key bytes (PushKeyByte) or a close request
+// (PushCloseRequest); with wait set, blocks until at least one of them was pushed.
+void BackendPumpEvents(bool wait);
+
+// Provided by the core for the backends.
+const std::uint8_t *ScreenPixels(void); // kScreenHeight rows of kScreenWidth indices
+void PushKeyByte(int byte);
+void PushCloseRequest(void);
+
+#endif

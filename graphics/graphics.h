@@ -1,0 +1,83 @@
+// Our own 640 x 480, 16-colour graphics library: one screen of palette indices kept in
+// memory, drawn on through a clipping viewport, shown by whichever backend is linked in
+// (a desktop window for the program, an in-memory screen for tests).
+#ifndef GRAPHICS_H
+#define GRAPHICS_H
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int kColourCount = 16;
+
+// The one driver and mode this library offers: VGA at 640 x 480 with 16 colours.
+constexpr int VGA = 9;
+constexpr int VGAHI = 2;
+
+// Results of graphresult(); grapherrormsg() turns each into a message.
+constexpr int kGraphicsOk = 0;
+constexpr int kGraphicsNotInitialised = -1;
+constexpr int kGraphicsNoDisplay = -2;
+constexpr int kGraphicsInvalidDriver = -4;
+constexpr int kGraphicsInvalidMode = -10;
+
+// Write modes of line and rectangle: copy the colour, or exclusive-or it into the index.
+constexpr int kCopyMode = 0;
+constexpr int kXorMode = 1;
+
+// Fill patterns of setfillstyle: the background colour, or solid in the fill colour.
+constexpr int kEmptyFill = 0;
+constexpr int kSolidFill = 1;
+
+// Text justification: horizontal left/centre/right, vertical bottom/centre/top.
+constexpr int kLeftText = 0;
+constexpr int kCentreText = 1;
+constexpr int kRightText = 2;
+constexpr int kBottomText = 0;
+constexpr int kTopText = 2;
+
+struct ViewportSettings {
+    int left, top, right, bottom; // screen coordinates, inclusive
+    int clip;                     // non-zero: nothing is drawn outside the rectangle
+};
+
+// Opens the screen for *driver VGA and *mode VGAHI; the path is accepted and unused,
+// since the screen driver is built in. On success the state is the default one: whole
+// screen viewport with clipping, colour 15 on black, solid fill in 15, text left/top,
+// copy mode, and the screen cleared. graphresult() then tells how it went.
+void initgraph(int *driver, int *mode, const char *path);
+// The result of the latest initgraph (kGraphicsOk or an error code); reading resets it.
+int graphresult(void);
+// The message for a result code; for a failed start it includes the backend's own reason.
+const char *grapherrormsg(int code);
+// Closes the screen and its window.
+void closegraph(void);
+
+void cleardevice(void);   // whole screen to black, viewport back to the whole screen
+void clearviewport(void); // current viewport to black
+
+void getviewsettings(ViewportSettings *viewport);
+// Later coordinates are relative to (left, top).
+void setviewport(int left, int top, int right, int bottom, int clip);
+
+void setcolor(int colour);
+int getcolor(void);
+void setwritemode(int mode);
+void setfillstyle(int pattern, int colour);
+void settextjustify(int horizontal, int vertical);
+
+void putpixel(int x, int y, int colour); // always copies
+int getpixel(int x, int y);              // relative to the viewport; 0 outside the screen
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int left, int top, int right, int bottom);
+void bar(int left, int top, int right, int bottom); // filled, corners in any order
+// Draws printable ASCII in the 8 x 8 font, in the current colour, justified on (x, y);
+// only the glyphs' own pixels are set.
+void outtextxy(int x, int y, const char *text);
+
+// The keyboard of the screen, as a console byte stream.
+constexpr int kKeyCloseRequested = -1;
+// Blocks until a key byte is available and returns it (0..255); extended keys arrive as
+// two bytes, a lead byte 0 or 224 and then the scan code. Shows the screen's pending
+// changes before it blocks. Returns kKeyCloseRequested when the user closed the window.
+int readkey(void);
+
+#endif

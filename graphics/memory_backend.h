@@ -1,0 +1,33 @@
+// Test control of the in-memory backend: the screen's indices, a scripted keyboard, and a
+// hook that runs each time the program is about to wait for a key.
+#ifndef GRAPHICS_MEMORY_BACKEND_H
+#define GRAPHICS_MEMORY_BACKEND_H
+
+#include <cstdint>
+#include <vector>
+
+// The palette index at screen position (x, y), read from the core's screen.
+int MemoryScreenPixel(int x, int y);
+// A copy of all kScreenWidth * kScreenHeight indices, row by row.
+std::vector<std::uint8_t> MemoryScreenSnapshot(void);
+
+// Appends one key to the script: its byte sequence (one byte, or lead byte and scan code).
+void MemoryQueueKey(std::vector<int> bytes);
+// Appends a close request from the window system.
+void MemoryQueueCloseRequest(void);
+// Number of scripted keys not yet delivered.
+int MemoryPendingKeys(void);
+// Drops the script and the hook, and clears the failure set below.
+void MemoryResetBackend(void);
+
+// Called each time the program is about to block for a key, before the next scripted key
+// is delivered. With an empty script the process ends with status 3 after the hook.
+void MemorySetWaitHook(void (*hook)(void *context), void *context);
+
+// Makes the next BackendOpen fail with the given reason.
+void MemoryFailNextOpen(const char *reason);
+
+// Presents so far, and the union of the rectangles they showed.
+int MemoryPresentCount(void);
+
+#endif
