@@ -6,4 +6,9 @@ extern float t_cur;  // current temperature, F, within T[0]..T[4]
 extern float h_cur;  // current humidity, %, within H[0]..H[4]
 extern float fs_cur; // fan speed of the latest cycle, rpm
 
+// The values the program starts with; the fan speed is shown until the first cycle.
+constexpr float kStartTemperature = 72.0f;
+constexpr float kStartHumidity = 45.0f;
+constexpr float kStartFanSpeed = 250.0f;
+
 #endif

@@ -3,6 +3,8 @@
 #ifndef GRAPHICS_MEMORY_BACKEND_H
 #define GRAPHICS_MEMORY_BACKEND_H
 
+#include "backend.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +19,7 @@ void MemoryQueueKey(std::vector<int> bytes);
 void MemoryQueueCloseRequest(void);
 // Number of scripted keys not yet delivered.
 int MemoryPendingKeys(void);
-// Drops the script and the hook, and clears the failure set below.
+// Drops the script and the hook, clears the failure set below and the record of presents.
 void MemoryResetBackend(void);
 
 // Called each time the program is about to block for a key, before the next scripted key
@@ -29,5 +31,10 @@ void MemoryFailNextOpen(const char *reason);
 
 // Presents so far, and the union of the rectangles they showed.
 int MemoryPresentCount(void);
+ScreenRect MemoryPresentedArea(void);
+// The rectangle of the latest present; {0, 0, -1, -1} before the first.
+ScreenRect MemoryLastPresentRect(void);
+// Whether the core has the backend open (between a good BackendOpen and BackendClose).
+bool MemoryBackendIsOpen(void);
 
 #endif

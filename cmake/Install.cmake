@@ -1,0 +1,92 @@
+# Install rules: the programs with their man pages, TARVELO's desktop entry and icon, and the
+# engine as a library with its header, a CMake package `fuzzyfan` and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(FUZZYFAN_PACKAGE_MAINTAINER "fuzzyfan developers <fuzzyfan@example.org>"
+    CACHE STRING "Maintainer named in the Debian package and its changelog")
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(fuzzyfan_stage_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install)
+set(fuzzyfan_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/fuzzyfan)
+
+# The programs, and the pages and desktop files that belong to each.
+install(TARGETS quendis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(fuzzyfan_man_pages quendis)
+if(TARGET tarvelo)
+    install(TARGETS tarvelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    list(APPEND fuzzyfan_man_pages tarvelo)
+    install(FILES packaging/tarvelo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES packaging/tarvelo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
+
+# Man pages and the changelog are installed compressed, without time stamps, as Debian expects.
+find_program(FUZZYFAN_GZIP gzip REQUIRED)
+set(fuzzyfan_compressed)
+configure_file(packaging/changelog.in ${fuzzyfan_stage_dir}/changelog @ONLY)
+set(fuzzyfan_gzip_inputs ${fuzzyfan_stage_dir}/changelog)
+foreach(page IN LISTS fuzzyfan_man_pages)
+    list(APPEND fuzzyfan_gzip_inputs ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${page}.1)
+endforeach()
+foreach(input IN LISTS fuzzyfan_gzip_inputs)
+    get_filename_component(name ${input} NAME)
+    set(output ${fuzzyfan_stage_dir}/gz/${name}.gz)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DGZIP=${FUZZYFAN_GZIP} -DINPUT=${input} -DOUTPUT=${output}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Gzip.cmake
+        DEPENDS ${input} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Gzip.cmake
+        VERBATIM)
+    list(APPEND fuzzyfan_compressed ${output})
+endforeach()
+add_custom_target(fuzzyfan_compressed_docs ALL DEPENDS ${fuzzyfan_compressed})
+foreach(page IN LISTS fuzzyfan_man_pages)
+    install(FILES ${fuzzyfan_stage_dir}/gz/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${fuzzyfan_stage_dir}/gz/changelog.gz packaging/copyright
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The engine for drivers of one's own: main comes from the library, the driver brings the
+# three contract functions.
+add_library(fuzzyfan::engine ALIAS engine)
+set(fuzzyfan_pc_extra_libs "")
+if(FUZZYFAN_SANITIZE)
+    # The library's objects call the sanitizer runtimes, so every program linking it needs them.
+    set(fuzzyfan_pc_extra_libs " -fsanitize=address,undefined")
+    target_link_options(engine INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
+endif()
+# A relative PUBLIC_HEADER is looked up from the directory that installs it, so pin it to the
+# engine's own directory.
+get_target_property(fuzzyfan_engine_dir engine SOURCE_DIR)
+get_target_property(fuzzyfan_relative_headers engine PUBLIC_HEADER)
+set(fuzzyfan_engine_headers)
+foreach(header IN LISTS fuzzyfan_relative_headers)
+    get_filename_component(header ${header} ABSOLUTE BASE_DIR ${fuzzyfan_engine_dir})
+    list(APPEND fuzzyfan_engine_headers ${header})
+endforeach()
+set_target_properties(engine PROPERTIES PUBLIC_HEADER "${fuzzyfan_engine_headers}")
+install(TARGETS engine EXPORT fuzzyfanTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fuzzyfan)
+install(EXPORT fuzzyfanTargets NAMESPACE fuzzyfan:: DESTINATION ${fuzzyfan_cmake_dir})
+configure_package_config_file(cmake/fuzzyfanConfig.cmake.in ${fuzzyfan_stage_dir}/fuzzyfanConfig.cmake
+    INSTALL_DESTINATION ${fuzzyfan_cmake_dir})
+write_basic_package_version_file(${fuzzyfan_stage_dir}/fuzzyfanConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${fuzzyfan_stage_dir}/fuzzyfanConfig.cmake ${fuzzyfan_stage_dir}/fuzzyfanConfigVersion.cmake
+    DESTINATION ${fuzzyfan_cmake_dir})
+
+# The pkg-config file names the prefix given at install time (cmake --install --prefix, or
+# /usr inside the .deb), so it is filled in once more when installing.
+foreach(dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+        set(fuzzyfan_pc_${dir} "${CMAKE_INSTALL_${dir}}")
+    else()
+        set(fuzzyfan_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    endif()
+endforeach()
+set(fuzzyfan_pc_prefix "@CMAKE_INSTALL_PREFIX@")
+configure_file(cmake/fuzzyfan.pc.in ${fuzzyfan_stage_dir}/fuzzyfan.pc.in @ONLY)
+install(CODE "configure_file(\"${fuzzyfan_stage_dir}/fuzzyfan.pc.in\" \"${fuzzyfan_stage_dir}/pc/fuzzyfan.pc\" @ONLY)")
+install(FILES ${fuzzyfan_stage_dir}/pc/fuzzyfan.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

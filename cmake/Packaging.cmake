@@ -1,0 +1,32 @@
+# CPack settings for the Debian package `fuzzyfan`: `cpack -G DEB` in the build tree, or
+# `cmake --build <dir> --target package`, writes fuzzyfan_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fuzzyfan)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "fuzzyfan developers")
+set(CPACK_PACKAGE_CONTACT "${FUZZYFAN_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fuzzy-logic fan-speed controller with table and window programs")
+set(CPACK_PACKAGE_DESCRIPTION [[
+A fuzzy-logic controller that turns a room temperature (F) and a relative
+humidity (%) into a fan speed (rpm), and two programs that drive it.
+
+quendis prints the controller's whole control surface as a 17 x 17 table.
+tarvelo shows membership charts, value cursors and bar gauges in a 640 x 480
+window and runs one controller cycle per key.
+
+The engine is included as a static library with its header, a CMake package
+(find_package(fuzzyfan)) and a pkg-config file, for drivers of one's own.]])
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FUZZYFAN_PACKAGE_MAINTAINER}")
+# dpkg-shlibdeps derives Depends from the libraries the programs link, SDL2's among them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/" "/\\\\.cache/")
+
+include(CPack)

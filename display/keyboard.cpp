@@ -1,0 +1,29 @@
+// Reading one key from the screen's keyboard, with extended keys folded into one code.
+#include "keyboard.h"
+
+#include "graphics.h"
+
+// Lead bytes of the two-byte extended keys.
+static const int kExtendedLeads[] = {0, 224};
+
+static bool IsExtendedLead(int byte)
+{
+    for (int lead : kExtendedLeads)
+        if (byte == lead)
+            return true;
+    return false;
+}
+
+int GetKey(void)
+{
+    int key = readkey();
+    if (key == kKeyCloseRequested)
+        return kKeyWindowClosed;
+    if (IsExtendedLead(key)) {
+        key = readkey();
+        if (key == kKeyCloseRequested)
+            return kKeyWindowClosed;
+        key |= 128;
+    }
+    return key & 0xFF;
+}

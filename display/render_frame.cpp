@@ -1,0 +1,47 @@
+// Runs TARVELO's driver on the in-memory screen and captures the picture shown while it
+// waits for the key after the last one pressed.
+#include "render_frame.h"
+
+#include <cstddef>
+
+#include "fuzzy_engine.h"
+#include "graphics.h"
+#include "memory_backend.h"
+#include "tarvelo_driver.h"
+
+// Pressed after the capture so that the waiting cycle returns; the driver ignores it.
+static const int kIdleKey = 'x';
+
+static bool IsQuitKey(const std::vector<int> &key)
+{
+    return key.size() == 1 && (key[0] == 'Q' || key[0] == 'q');
+}
+
+static void CaptureWhenScriptIsEmpty(void *context)
+{
+    if (MemoryPendingKeys() != 0)
+        return;
+    *static_cast<std::vector<std::uint8_t> *>(context) = MemoryScreenSnapshot();
+    MemoryQueueKey({kIdleKey});
+}
+
+std::vector<std::uint8_t> RenderFrameForKeys(const std::vector<std::vector<int>> &keys)
+{
+    closegraph();
+    MemoryResetBackend();
+    t_cur = kStartTemperature;
+    h_cur = kStartHumidity;
+    fs_cur = kStartFanSpeed;
+    InitController();
+
+    std::size_t pressed = 0;
+    while (pressed < keys.size() && !IsQuitKey(keys[pressed]))
+        MemoryQueueKey(keys[pressed++]);
+
+    std::vector<std::uint8_t> frame;
+    MemorySetWaitHook(CaptureWhenScriptIsEmpty, &frame);
+    for (std::size_t cycle = 0; cycle <= pressed; cycle++)
+        RunControlCycle();
+    MemorySetWaitHook(nullptr, nullptr);
+    return frame;
+}

@@ -1,0 +1,25 @@
+// Opening and closing TARVELO's graphics screen; a failed start ends the process.
+#include "screen.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "graphics.h"
+
+void InitGraphics(void)
+{
+    int driver = VGA;
+    int mode = VGAHI;
+    initgraph(&driver, &mode, "");
+    int code = graphresult();
+    if (code != kGraphicsOk) {
+        std::printf("TARVELO graphics system error: %s\n", grapherrormsg(code));
+        std::exit(1);
+    }
+}
+
+void CloseGraphics(void)
+{
+    cleardevice();
+    closegraph();
+}

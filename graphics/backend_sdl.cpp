@@ -1,0 +1,411 @@
+// The desktop window backend: shows the core's screen of palette indices in an SDL2 window,
+// scaled by a whole factor and centred on black, and turns SDL's keyboard events into the
+// console byte stream that readkey() reads. The only file of the project that sees SDL.
+#include "backend.h"
+#include "graphics.h"
+#include "window_scale.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+// The standard VGA colours as 0xRRGGBB, by palette index.
+static const std::uint32_t kVgaPalette[kColourCount] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// Lead byte of a key the console gives as one byte.
+constexpr int kNoLead = -1;
+
+enum KeyNeeds { kAnyState, kNumLockOff };
+
+// Keys that SDL sends no text for, as the console bytes they stand for.
+struct KeyBytes {
+    SDL_Keycode key;
+    int lead; // kNoLead, 0 or 224
+    int code;
+    KeyNeeds needs;
+};
+
+static const KeyBytes kKeyTable[] = {
+    {SDLK_RETURN, kNoLead, 13, kAnyState},
+    {SDLK_KP_ENTER, kNoLead, 13, kAnyState},
+    {SDLK_ESCAPE, kNoLead, 27, kAnyState},
+    {SDLK_BACKSPACE, kNoLead, 8, kAnyState},
+    {SDLK_TAB, kNoLead, 9, kAnyState},
+
+    {SDLK_UP, 224, 72, kAnyState},
+    {SDLK_LEFT, 224, 75, kAnyState},
+    {SDLK_RIGHT, 224, 77, kAnyState},
+    {SDLK_DOWN, 224, 80, kAnyState},
+    {SDLK_HOME, 224, 71, kAnyState},
+    {SDLK_END, 224, 79, kAnyState},
+    {SDLK_PAGEUP, 224, 73, kAnyState},
+    {SDLK_PAGEDOWN, 224, 81, kAnyState},
+    {SDLK_INSERT, 224, 82, kAnyState},
+    {SDLK_DELETE, 224, 83, kAnyState},
+
+    // With Num Lock on these keys type digits, which arrive as text instead.
+    {SDLK_KP_8, 0, 72, kNumLockOff},
+    {SDLK_KP_4, 0, 75, kNumLockOff},
+    {SDLK_KP_6, 0, 77, kNumLockOff},
+    {SDLK_KP_2, 0, 80, kNumLockOff},
+    {SDLK_KP_7, 0, 71, kNumLockOff},
+    {SDLK_KP_1, 0, 79, kNumLockOff},
+    {SDLK_KP_9, 0, 73, kNumLockOff},
+    {SDLK_KP_3, 0, 81, kNumLockOff},
+    {SDLK_KP_0, 0, 82, kNumLockOff},
+    {SDLK_KP_PERIOD, 0, 83, kNumLockOff},
+
+    {SDLK_F1, 0, 59, kAnyState},
+    {SDLK_F2, 0, 60, kAnyState},
+    {SDLK_F3, 0, 61, kAnyState},
+    {SDLK_F4, 0, 62, kAnyState},
+    {SDLK_F5, 0, 63, kAnyState},
+    {SDLK_F6, 0, 64, kAnyState},
+    {SDLK_F7, 0, 65, kAnyState},
+    {SDLK_F8, 0, 66, kAnyState},
+    {SDLK_F9, 0, 67, kAnyState},
+    {SDLK_F10, 0, 68, kAnyState},
+    {SDLK_F11, 224, 133, kAnyState},
+    {SDLK_F12, 224, 134, kAnyState},
+};
+
+// Everything the backend knows; the window surface and what depends on it are refetched
+// whenever SDL hands out a new one.
+struct SdlWindowState {
+    SDL_Window *window;
+    SDL_Surface *surface; // the window's surface as last fetched
+    int surface_width, surface_height;
+    std::uint8_t colour_bytes[kColourCount][4]; // palette in the surface's memory layout
+    std::uint8_t black_bytes[4];
+    WindowPlacement placement;
+    bool needs_full_repaint; // set by expose and resize events
+    bool close_requested;    // set by quit and window close events
+    long pushed;             // key bytes and close requests pushed so far
+};
+
+static SdlWindowState state;
+
+static void StoreColour(const SDL_PixelFormat *format, Uint32 pixel, std::uint8_t *bytes)
+{
+    switch (format->BytesPerPixel) {
+    case 1:
+        bytes[0] = std::uint8_t(pixel);
+        break;
+    case 2: {
+        Uint16 value = Uint16(pixel);
+        std::memcpy(bytes, &value, 2);
+        break;
+    }
+    case 3: // three bytes in the order SDL reads them back: by shifts, low byte first
+        for (int i = 0; i < 3; i++) {
+            int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * i : 16 - 8 * i;
+            bytes[i] = std::uint8_t(pixel >> shift);
+        }
+        break;
+    default:
+        std::memcpy(bytes, &pixel, 4);
+        break;
+    }
+}
+
+static void MapPalette(const SDL_PixelFormat *format)
+{
+    for (int i = 0; i < kColourCount; i++) {
+        std::uint32_t rgb = kVgaPalette[i];
+        Uint32 pixel = SDL_MapRGB(format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
+        StoreColour(format, pixel, state.colour_bytes[i]);
+    }
+    StoreColour(format, SDL_MapRGB(format, 0, 0, 0), state.black_bytes);
+}
+
+// Fetches the window surface; a new or resized one gets a new palette, placement and a full
+// repaint. False when SDL has no surface to give.
+static bool FetchSurface(void)
+{
+    SDL_Surface *surface = SDL_GetWindowSurface(state.window);
+    if (surface == nullptr) {
+        state.surface = nullptr;
+        return false;
+    }
+    if (surface != state.surface || surface->w != state.surface_width ||
+        surface->h != state.surface_height) {
+        state.surface = surface;
+        state.surface_width = surface->w;
+        state.surface_height = surface->h;
+        MapPalette(surface->format);
+        state.placement = PlaceScreenInWindow(surface->w, surface->h);
+        state.needs_full_repaint = true;
+    }
+    return true;
+}
+
+static void FillBlack(SDL_Surface *surface)
+{
+    int bpp = surface->format->BytesPerPixel;
+    for (int y = 0; y < surface->h; y++) {
+        std::uint8_t *pixel = static_cast<std::uint8_t *>(surface->pixels) + y * surface->pitch;
+        for (int x = 0; x < surface->w; x++, pixel += bpp)
+            std::memcpy(pixel, state.black_bytes, bpp);
+    }
+}
+
+// Converts the window area from screen indices to surface pixels; each screen row is
+// converted once and copied to the further window rows that show it.
+static void ConvertArea(SDL_Surface *surface, const WindowArea &area)
+{
+    const std::uint8_t *screen = ScreenPixels();
+    const WindowPlacement &place = state.placement;
+    int bpp = surface->format->BytesPerPixel;
+    std::uint8_t *base = static_cast<std::uint8_t *>(surface->pixels) + area.x * bpp;
+    int first_column = (area.x - place.left) / place.scale;
+    int first_phase = (area.x - place.left) % place.scale;
+    int converted_row = -1;
+    std::uint8_t *converted = nullptr;
+
+    for (int y = area.y; y < area.y + area.height; y++) {
+        std::uint8_t *out = base + y * surface->pitch;
+        int row = (y - place.top) / place.scale;
+        if (row == converted_row) {
+            std::memcpy(out, converted, std::size_t(area.width) * bpp);
+            continue;
+        }
+        const std::uint8_t *in = screen + row * kScreenWidth + first_column;
+        std::uint8_t *pixel = out;
+        int phase = first_phase;
+        for (int x = 0; x < area.width; x++, pixel += bpp) {
+            std::memcpy(pixel, state.colour_bytes[*in & (kColourCount - 1)], bpp);
+            if (++phase == place.scale) {
+                phase = 0;
+                in++;
+            }
+        }
+        converted_row = row;
+        converted = out;
+    }
+}
+
+// The one present function: a full repaint when one is due, otherwise the changed rectangle.
+static void PresentScreen(const ScreenRect *changed)
+{
+    if (!FetchSurface())
+        return;
+    SDL_Surface *surface = state.surface;
+    ScreenRect whole{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+    bool full = state.needs_full_repaint;
+    if (!full && changed == nullptr)
+        return;
+    WindowArea area;
+    bool visible =
+        ScreenRectInWindow(state.placement, surface->w, surface->h, full ? whole : *changed, &area);
+    if (!full && !visible)
+        return;
+
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    if (full)
+        FillBlack(surface);
+    if (visible)
+        ConvertArea(surface, area);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+
+    if (full) {
+        state.needs_full_repaint = false;
+        SDL_UpdateWindowSurface(state.window);
+    } else {
+        SDL_Rect rect{area.x, area.y, area.width, area.height};
+        SDL_UpdateWindowSurfaceRects(state.window, &rect, 1);
+    }
+}
+
+static void PushByte(int byte)
+{
+    PushKeyByte(byte);
+    state.pushed++;
+}
+
+static void HandleKeyDown(const SDL_Keysym &keysym)
+{
+    bool num_lock = (keysym.mod & KMOD_NUM) != 0;
+    for (const KeyBytes &entry : kKeyTable) {
+        if (entry.key != keysym.sym)
+            continue;
+        if (entry.needs == kNumLockOff && num_lock)
+            return;
+        if (entry.lead != kNoLead)
+            PushByte(entry.lead);
+        PushByte(entry.code);
+        return;
+    }
+}
+
+// Printable ASCII only; the bytes of other characters are dropped.
+static void HandleText(const char *text)
+{
+    for (const char *c = text; *c != '\0'; c++) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte >= 32 && byte <= 126)
+            PushByte(byte);
+    }
+}
+
+static void HandleWindowEvent(const SDL_WindowEvent &event)
+{
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        state.close_requested = true;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_EXPOSED:
+        state.needs_full_repaint = true;
+        break;
+    default:
+        break;
+    }
+}
+
+static void HandleEvent(const SDL_Event &event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        state.close_requested = true;
+        break;
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent(event.window);
+        break;
+    case SDL_KEYDOWN:
+        HandleKeyDown(event.key.keysym);
+        break;
+    case SDL_TEXTINPUT:
+        HandleText(event.text.text);
+        break;
+    default:
+        break;
+    }
+}
+
+// Handles what is pending; one close request however many close events came with it, since
+// closing the last window sends both a window close and a quit event.
+static void HandlePendingEvents(void)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
+    if (state.close_requested) {
+        state.close_requested = false;
+        PushCloseRequest();
+        state.pushed++;
+    }
+    if (state.needs_full_repaint)
+        PresentScreen(nullptr);
+}
+
+void BackendPumpEvents(bool wait)
+{
+    long pushed_before = state.pushed;
+    HandlePendingEvents();
+    while (wait && state.pushed == pushed_before) {
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) {
+            // Without events the wait could never end; the program hears it as a close.
+            PushCloseRequest();
+            state.pushed++;
+            return;
+        }
+        HandleEvent(event);
+        HandlePendingEvents();
+    }
+}
+
+void BackendPresent(const ScreenRect &changed)
+{
+    PresentScreen(&changed);
+}
+
+static bool Fail(char *reason, std::size_t reason_size, const char *what)
+{
+    std::snprintf(reason, reason_size, "%s: %s", what, SDL_GetError());
+    if (state.window != nullptr)
+        SDL_DestroyWindow(state.window);
+    state = SdlWindowState{};
+    SDL_Quit();
+    return false;
+}
+
+// The scale for the window's display, allowing for the borders once the window manager
+// has told them.
+static int ScaleForDisplay(void)
+{
+    SDL_Rect usable;
+    int display = SDL_GetWindowDisplayIndex(state.window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return 1;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(state.window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    return InitialWindowScale(usable.w, usable.h, left + right, top + bottom);
+}
+
+static void SetWindowScale(int scale)
+{
+    int display = SDL_GetWindowDisplayIndex(state.window);
+    SDL_SetWindowSize(state.window, kScreenWidth * scale, kScreenHeight * scale);
+    if (display >= 0)
+        SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+bool BackendOpen(char *reason, std::size_t reason_size)
+{
+    // Software presentation only, so no GPU driver stack is loaded; and no signal handlers,
+    // so Ctrl+C and kill end the program as usual instead of turning into close requests.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    state = SdlWindowState{};
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return Fail(reason, reason_size, "cannot start SDL video");
+
+    // SDL picks these when no display is reachable, and the window would never get a key.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_SetError("SDL chose its \"%s\" video driver", driver);
+        return Fail(reason, reason_size, "no display to open a window on");
+    }
+
+    state.window =
+        SDL_CreateWindow("TARVELO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                         kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (state.window == nullptr)
+        return Fail(reason, reason_size, "cannot open the window");
+    // A first guess before the window manager has framed the window, corrected after.
+    int scale = ScaleForDisplay();
+    if (scale > 1)
+        SetWindowScale(scale);
+    SDL_ShowWindow(state.window);
+    int framed_scale = ScaleForDisplay();
+    if (framed_scale != scale)
+        SetWindowScale(framed_scale);
+
+    if (!FetchSurface())
+        return Fail(reason, reason_size, "cannot draw into the window");
+    PresentScreen(nullptr);
+    SDL_StartTextInput();
+    return true;
+}
+
+void BackendClose(void)
+{
+    if (state.window == nullptr)
+        return;
+    SDL_StopTextInput();
+    SDL_DestroyWindow(state.window);
+    state = SdlWindowState{};
+    SDL_Quit();
+}

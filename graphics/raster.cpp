@@ -1,0 +1,120 @@
+// Pixels, lines, rectangle outlines and filled bars, in viewport coordinates and clipped.
+#include "screen_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+void putpixel(int x, int y, int colour)
+{
+    PlotPixel(x, y, colour, kCopyMode);
+}
+
+int getpixel(int x, int y)
+{
+    long long sx = (long long)g_screen.viewport.left + x;
+    long long sy = (long long)g_screen.viewport.top + y;
+    if (sx < 0 || sx >= kScreenWidth || sy < 0 || sy >= kScreenHeight)
+        return 0;
+    return g_screen.pixels[sy][sx];
+}
+
+// How far the minor coordinate has moved after k steps along the major one: k * minor / major
+// rounded half up, which is where Bresenham's error term puts it. The product needs 128 bits
+// since far off-screen end points give coordinates of up to 33 bits.
+static long long MinorOffset(long long k, long long major, long long minor)
+{
+    if (major == 0)
+        return 0;
+    __int128 twice = __int128(2) * k * minor + major;
+    return (long long)(twice / (__int128(2) * major));
+}
+
+// Draws the line pixel by pixel, visiting only the stretch of the major axis that can be
+// seen, so that lines with end points far off the screen cost no more than visible ones.
+static void DrawLine(int x1, int y1, int x2, int y2, int colour, int mode)
+{
+    ScreenRect area;
+    if (!DrawableArea(&area))
+        return;
+    long long u1 = (long long)g_screen.viewport.left + x1;
+    long long v1 = (long long)g_screen.viewport.top + y1;
+    long long u2 = (long long)g_screen.viewport.left + x2;
+    long long v2 = (long long)g_screen.viewport.top + y2;
+    long long u_min = area.left, u_max = area.right, v_min = area.top, v_max = area.bottom;
+    bool steep = std::llabs(v2 - v1) > std::llabs(u2 - u1);
+    if (steep) {
+        std::swap(u1, v1);
+        std::swap(u2, v2);
+        std::swap(u_min, v_min);
+        std::swap(u_max, v_max);
+    }
+    // Always from the lower major coordinate, so both directions give the same pixels.
+    if (u1 > u2) {
+        std::swap(u1, u2);
+        std::swap(v1, v2);
+    }
+    long long du = u2 - u1;
+    long long dv = std::llabs(v2 - v1);
+    long long v_step = v2 < v1 ? -1 : 1;
+    for (long long u = std::max(u1, u_min); u <= std::min(u2, u_max); u++) {
+        long long v = v1 + v_step * MinorOffset(u - u1, du, dv);
+        if (v < v_min || v > v_max)
+            continue;
+        if (steep)
+            WriteScreenPixel(int(v), int(u), colour, mode);
+        else
+            WriteScreenPixel(int(u), int(v), colour, mode);
+    }
+}
+
+void line(int x1, int y1, int x2, int y2)
+{
+    DrawLine(x1, y1, x2, y2, g_screen.colour, g_screen.write_mode);
+}
+
+// Four lines that share no pixel, so in exclusive-or mode every outline pixel changes once.
+void rectangle(int left, int top, int right, int bottom)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    int colour = g_screen.colour;
+    int mode = g_screen.write_mode;
+    DrawLine(left, top, right, top, colour, mode);
+    if (bottom != top)
+        DrawLine(left, bottom, right, bottom, colour, mode);
+    if ((long long)bottom - top >= 2) {
+        DrawLine(left, top + 1, left, bottom - 1, colour, mode);
+        if (right != left)
+            DrawLine(right, top + 1, right, bottom - 1, colour, mode);
+    }
+}
+
+static int ClampToArea(long long value, int low, int high)
+{
+    return int(std::min<long long>(std::max<long long>(value, low), high));
+}
+
+void bar(int left, int top, int right, int bottom)
+{
+    ScreenRect area;
+    if (!DrawableArea(&area))
+        return;
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    long long sl = (long long)g_screen.viewport.left + left;
+    long long sr = (long long)g_screen.viewport.left + right;
+    long long st = (long long)g_screen.viewport.top + top;
+    long long sb = (long long)g_screen.viewport.top + bottom;
+    if (sr < area.left || sl > area.right || sb < area.top || st > area.bottom)
+        return;
+    ScreenRect rect = {
+        ClampToArea(sl, area.left, area.right), ClampToArea(st, area.top, area.bottom),
+        ClampToArea(sr, area.left, area.right), ClampToArea(sb, area.top, area.bottom)};
+    int colour = g_screen.fill_pattern == kEmptyFill ? 0 : g_screen.fill_colour;
+    FillScreenRect(rect, area, colour);
+}

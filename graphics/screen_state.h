@@ -1,0 +1,51 @@
+// The one screen of the graphics core and its drawing state, shared by the core's files:
+// pixel writes go through here so that clipping and change tracking are done in one place.
+#ifndef GRAPHICS_SCREEN_STATE_H
+#define GRAPHICS_SCREEN_STATE_H
+
+#include "backend.h"
+#include "graphics.h"
+
+#include <cstdint>
+
+constexpr int kMessageSize = 256;
+
+struct ScreenState {
+    std::uint8_t pixels[kScreenHeight][kScreenWidth]; // palette indices 0..15
+    ViewportSettings viewport;
+    int colour;
+    int fill_pattern;
+    int fill_colour;
+    int write_mode;
+    int text_horizontal;
+    int text_vertical;
+    int result;                 // kept for graphresult()
+    char message[kMessageSize]; // the text of grapherrormsg(kGraphicsNoDisplay)
+    ScreenRect dirty;           // screen pixels written since the last present
+    bool dirty_any;
+    bool open;
+};
+
+extern ScreenState g_screen;
+
+// Drawing state back to the default one (viewport, colours, modes); pixels untouched.
+void ResetDrawingState(void);
+
+// The screen rectangle that drawing may touch: the viewport cut to the screen with clip on,
+// the whole screen with clip off. False if nothing of it is on the screen.
+bool DrawableArea(ScreenRect *area);
+
+// Writes one pixel at screen (x, y), which must lie in the drawable area, and tracks it.
+void WriteScreenPixel(int x, int y, int colour, int mode);
+// Writes one pixel at viewport-relative (x, y) if it is inside the drawable area.
+void PlotPixel(long long x, long long y, int colour, int mode);
+// Fills the part of the screen rectangle that lies in the given area, in copy mode.
+void FillScreenRect(const ScreenRect &rect, const ScreenRect &area, int colour);
+
+// Shows everything written since the last present, if anything was.
+void PresentChanges(void);
+
+// Empties the core's key queue.
+void ResetKeyQueue(void);
+
+#endif

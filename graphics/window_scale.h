@@ -1,0 +1,31 @@
+// Where the 640 x 480 screen sits in a desktop window: a whole number of window pixels per
+// screen pixel, centred, and which window pixels a changed screen rectangle covers.
+#ifndef GRAPHICS_WINDOW_SCALE_H
+#define GRAPHICS_WINDOW_SCALE_H
+
+#include "backend.h"
+
+struct WindowPlacement {
+    int scale;     // window pixels per screen pixel in each direction, at least 1
+    int left, top; // window position of screen pixel (0, 0); negative in a too small window
+};
+
+// A rectangle of window pixels, as SDL and most window systems count them.
+struct WindowArea {
+    int x, y, width, height;
+};
+
+// Scale of a new window: the largest whole multiple of the screen whose client area plus
+// the window borders fits in the usable area of the display, at least 1.
+int InitialWindowScale(int usable_width, int usable_height, int border_width, int border_height);
+
+// The largest whole scale that fits the client area (at least 1), centred; an odd pixel
+// left over goes to the right or bottom.
+WindowPlacement PlaceScreenInWindow(int window_width, int window_height);
+
+// The window pixels that show the screen rectangle, cut to the screen and the window;
+// false if none.
+bool ScreenRectInWindow(const WindowPlacement &placement, int window_width, int window_height,
+                        const ScreenRect &changed, WindowArea *area);
+
+#endif

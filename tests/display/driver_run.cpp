@@ -1,0 +1,41 @@
+// Running TARVELO's driver in the display tests.
+#include "driver_run.h"
+
+#include <algorithm>
+
+#include "fuzzy_engine.h"
+#include "graphics.h"
+#include "memory_backend.h"
+#include "tarvelo_driver.h"
+
+void ResetDriver(void)
+{
+    closegraph();
+    MemoryResetBackend();
+    t_cur = 72;
+    h_cur = 45;
+    fs_cur = 250;
+}
+
+static void RecordWait(void *context)
+{
+    Wait wait;
+    wait.screen = MemoryScreenSnapshot();
+    wait.t = t_cur;
+    wait.h = h_cur;
+    wait.fs = fs_cur;
+    std::copy(O, O + 5, wait.O);
+    static_cast<std::vector<Wait> *>(context)->push_back(std::move(wait));
+}
+
+void StartDriver(std::vector<Wait> *waits)
+{
+    InitController();
+    MemorySetWaitHook(RecordWait, waits);
+}
+
+void Press(const std::vector<int> &key)
+{
+    MemoryQueueKey(key);
+    RunControlCycle();
+}

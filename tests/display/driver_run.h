@@ -1,0 +1,34 @@
+// Running TARVELO's driver in the display tests: a fixture that resets the driver and the
+// in-memory backend, and a record of the screen and state at every wait for a key.
+#ifndef TESTS_DISPLAY_DRIVER_RUN_H
+#define TESTS_DISPLAY_DRIVER_RUN_H
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "screen_check.h"
+
+// What the driver showed while it waited for a key.
+struct Wait {
+    Screen screen;
+    float t, h, fs;
+    float O[5];
+};
+
+// Closed screen, empty key script, driver back at temperature 72, humidity 45, fan speed 250.
+void ResetDriver(void);
+
+// Opens the driver's screen (InitController) and records every later wait into *waits.
+void StartDriver(std::vector<Wait> *waits);
+
+// Presses one key (its bytes) and runs the engine cycle that waits for it.
+void Press(const std::vector<int> &key);
+
+class DriverTest : public testing::Test {
+protected:
+    void SetUp() override { ResetDriver(); }
+    void TearDown() override { ResetDriver(); }
+};
+
+#endif

@@ -1,0 +1,129 @@
+// Property of TARVELO's driver under thousands of seeded random keys from assorted start
+// states: while it waits, the screen is always the start-up picture for the current values
+// plus that cycle's output overlays, so no exclusive-or drawing ever leaves a trace.
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "charts.h"
+#include "driver_run.h"
+#include "fuzzy_engine.h"
+#include "gauges.h"
+#include "graphics.h"
+#include "memory_backend.h"
+#include "tarvelo_driver.h"
+
+namespace {
+
+constexpr unsigned kSeed = 20240611;
+constexpr int kSegments = 50;
+constexpr int kKeysPerSegment = 60;
+
+const int kArrowScanCodes[] = {72, 75, 77, 80};
+const int kArrowCodes[] = {200, 203, 205, 208};
+
+int Uniform(std::mt19937 &rng, int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(rng);
+}
+
+// Arrows (extended with either lead byte, or as plain bytes), other extended keys, and
+// plain bytes other than the lead bytes and the quit keys. Arrows lean towards one
+// direction per run, so that the runs reach the ends of the universes.
+std::vector<int> RandomKey(std::mt19937 &rng, int favoured_arrow)
+{
+    int lead = Uniform(rng, 0, 1) ? 0 : 224;
+    int kind = Uniform(rng, 0, 9);
+    if (kind < 5) {
+        int arrow = Uniform(rng, 0, 2) ? favoured_arrow : Uniform(rng, 0, 3);
+        if (Uniform(rng, 0, 4) == 0)
+            return {kArrowCodes[arrow]};
+        return {lead, kArrowScanCodes[arrow]};
+    }
+    if (kind < 7)
+        return {lead, Uniform(rng, 0, 255)};
+    for (;;) {
+        int byte = Uniform(rng, 1, 255);
+        if (byte != 224 && byte != 'Q' && byte != 'q')
+            return {byte};
+    }
+}
+
+float RandomStart(std::mt19937 &rng, const float *X)
+{
+    const float edges[] = {X[0], X[0] + 0.5f, X[4] - 0.5f, X[4], X[2]};
+    switch (Uniform(rng, 0, 2)) {
+    case 0:
+        return edges[Uniform(rng, 0, 4)];
+    case 1:
+        return float(Uniform(rng, int(X[0]), int(X[4])));
+    default:
+        return std::uniform_real_distribution<float>(X[0], X[4])(rng);
+    }
+}
+
+// The start-up picture for the wait's values, drawn afresh, with that cycle's overlays.
+Screen ReferencePicture(const Wait &wait)
+{
+    closegraph();
+    MemoryResetBackend();
+    t_cur = wait.t;
+    h_cur = wait.h;
+    fs_cur = wait.fs;
+    InitController();
+    PlotFuzzySet(0, 0, FS, wait.O, 15);
+    DrawValueCursor(0, 0, wait.fs, FS);
+    DrawValueCursor(319, 300, wait.fs, FS);
+    DrawGaugeValue(210, 170, wait.fs, FS, 14);
+    return MemoryScreenSnapshot();
+}
+
+std::string Describe(const std::vector<int> &key)
+{
+    std::ostringstream text;
+    for (int byte : key)
+        text << byte << " ";
+    return text.str();
+}
+
+TEST_F(DriverTest, EveryWaitShowsTheStartUpPictureForTheCurrentValuesPlusTheOverlays)
+{
+    std::mt19937 rng(kSeed);
+    for (int segment = 0; segment < kSegments; segment++) {
+        ResetDriver();
+        float t = RandomStart(rng, T), h = RandomStart(rng, H), fs = RandomStart(rng, FS);
+        int favoured_arrow = Uniform(rng, 0, 3);
+        std::vector<std::vector<int>> keys;
+        for (int i = 0; i < kKeysPerSegment; i++)
+            keys.push_back(RandomKey(rng, favoured_arrow));
+
+        t_cur = t;
+        h_cur = h;
+        fs_cur = fs;
+        std::vector<Wait> waits;
+        StartDriver(&waits);
+        for (const std::vector<int> &key : keys) {
+            Press(key);
+            ASSERT_GE(t_cur, T[0]);
+            ASSERT_LE(t_cur, T[4]);
+            ASSERT_GE(h_cur, H[0]);
+            ASSERT_LE(h_cur, H[4]);
+        }
+        MemorySetWaitHook(nullptr, nullptr);
+        ASSERT_EQ(waits.size(), keys.size());
+
+        for (std::size_t i = 0; i < waits.size(); i++) {
+            Screen reference = ReferencePicture(waits[i]);
+            if (waits[i].screen == reference)
+                continue;
+            FAIL() << "run " << segment << " from t " << t << ", h " << h << ", fs " << fs
+                   << ": wait " << i << " (t " << waits[i].t << ", h " << waits[i].h << ", fs "
+                   << waits[i].fs << ") after key " << (i ? Describe(keys[i - 1]) : "none")
+                   << ": " << SameScreen(waits[i].screen, reference).message();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# End-to-end test of the real TARVELO window on a private Xvfb display: real key events through
+# XTEST, screenshots compared pixel for pixel with tarvelo_render's frames for the same keys,
+# the quit key, the window's close button, and the start-up failure without any display.
+#
+# Usage: tarvelo_window.sh MODE TARVELO TARVELO_RENDER SEND_CLOSE_REQUEST XVFB_SESSION WORKDIR
+# MODE is screens (frames, then q), close (the close button) or no-display.
+set -euo pipefail
+
+mode=$1 tarvelo=$2 render=$3 send_close=$4
+source "$5"
+work=$6/$mode
+rm -rf "$work"
+mkdir -p "$work"
+
+# The sanitizer build reports leaks of the X and SDL libraries at exit, which are not ours.
+tarvelo_asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+unset SDL_VIDEODRIVER
+
+TARVELO_PID=
+cleanup() {
+    if [[ -n $TARVELO_PID ]] && is_running "$TARVELO_PID"; then
+        kill "$TARVELO_PID" 2>/dev/null || true
+        wait "$TARVELO_PID" 2>/dev/null || true
+    fi
+    stop_xvfb
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -s $work/tarvelo.out ]]; then
+        echo "--- tarvelo's output:" >&2
+        cat "$work/tarvelo.out" >&2
+    fi
+    exit 1
+}
+
+# Starts the program in the work folder and finds its window, with the keyboard focus on it
+# (there is no window manager to give it, so the pointer goes there too).
+start_tarvelo() {
+    (cd "$work" && exec env DISPLAY="$XVFB_DISPLAY" ASAN_OPTIONS="$tarvelo_asan_options" \
+        "$tarvelo" </dev/null >"$work/tarvelo.out" 2>&1) &
+    TARVELO_PID=$!
+    local i
+    WINDOW=
+    for ((i = 0; i < 20; i++)); do
+        [[ -z $WINDOW ]] || break
+        is_running "$TARVELO_PID" || fail "tarvelo ended before its window appeared"
+        WINDOW=$(DISPLAY=$XVFB_DISPLAY timeout 1 xdotool search --sync --name '^TARVELO$' |
+            head -n 1) || true
+    done
+    [[ -n $WINDOW ]] || fail "no window named TARVELO appeared within 20 s"
+    DISPLAY=$XVFB_DISPLAY xdotool mousemove --window "$WINDOW" 320 240
+    DISPLAY=$XVFB_DISPLAY timeout 5 xdotool windowfocus --sync "$WINDOW" ||
+        fail "window $WINDOW did not get the input focus"
+}
+
+# Key names of tarvelo_render and the X key names for them; single characters stand for
+# themselves.
+declare -A x_key=(
+    [up]=Up [down]=Down [left]=Left [right]=Right [home]=Home [end]=End [pgup]=Prior
+    [pgdn]=Next [ins]=Insert [del]=Delete [enter]=Return [esc]=Escape [tab]=Tab
+    [backspace]=BackSpace [space]=space
+)
+for n in {1..12}; do x_key[f$n]=F$n; done
+
+# The X key names for tarvelo_render's key arguments, NAME*N written out N times.
+x_keys_for() {
+    local arg name count keysym
+    X_KEYS=()
+    for arg in "$@"; do
+        name=${arg%\**} count=1
+        [[ $name != "$arg" ]] && count=${arg##*\*}
+        keysym=${x_key[$name]:-$name}
+        for ((; count > 0; count--)); do X_KEYS+=("$keysym"); done
+    done
+}
+
+shot_matches() {
+    local shot=$1 expected=$2 ae
+    ae=$(compare -metric AE "$shot" "$expected" null: 2>&1) || true
+    LAST_AE=$ae
+    [[ $ae == 0 ]]
+}
+
+# Waits until two screenshots in a row equal the expected frame (the program has settled
+# on it), or fails after 20 s, keeping the last shot and a difference image.
+expect_frame() {
+    local name=$1
+    local expected=$work/$name.expected.png shot=$work/$name.shot.png matches=0
+    shift
+    "$render" "$expected" "$@" || fail "$name: tarvelo_render failed"
+    local deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+        is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
+        if DISPLAY=$XVFB_DISPLAY import -window "$WINDOW" "png:$shot" 2>/dev/null &&
+            shot_matches "$shot" "$expected"; then
+            ((++matches >= 2)) && return 0
+        else
+            matches=0
+        fi
+        sleep 0.1
+    done
+    compare "$shot" "$expected" "$work/$name.diff.png" 2>/dev/null || true
+    fail "$name: window differs from tarvelo_render $* ($LAST_AE pixels); see $work"
+}
+
+# Each step: a name, and the keys pressed in it in tarvelo_render's syntax. The frame after a
+# step is the render of all keys so far, since the program keeps its state.
+steps=(
+    "start|"
+    "up-three-times|up*3"
+    "right-left-down|right left down"
+    "temperature-clamps-at-120|up*50"
+    "keys-without-action|f1 x home esc enter tab pgdn 7"
+    "burst|right*60 left*3 down*8"
+    "both-clamp-at-lower-limits|left*85 down*80"
+)
+
+run_screens() {
+    start_xvfb "$work/xvfb.log" || fail "cannot start Xvfb"
+    start_tarvelo
+    local step name keys so_far=()
+    for step in "${steps[@]}"; do
+        name=${step%%|*}
+        read -r -a keys <<<"${step#*|}"
+        if ((${#keys[@]} > 0)); then
+            x_keys_for "${keys[@]}"
+            DISPLAY=$XVFB_DISPLAY xdotool key --delay 5 "${X_KEYS[@]}"
+            so_far+=("${keys[@]}")
+        fi
+        expect_frame "$name" "${so_far[@]}"
+        echo "ok: $name"
+    done
+
+    DISPLAY=$XVFB_DISPLAY xdotool key q
+    wait_for_exit "$TARVELO_PID" 5 || fail "tarvelo still runs 5 s after q"
+    ((EXIT_STATUS == 0)) || fail "q ended tarvelo with status $EXIT_STATUS, not 0"
+    echo "ok: q ends the program with status 0"
+}
+
+run_close() {
+    start_xvfb "$work/xvfb.log" || fail "cannot start Xvfb"
+    start_tarvelo
+    expect_frame start
+    DISPLAY=$XVFB_DISPLAY "$send_close" "$WINDOW" || fail "cannot send the close request"
+    wait_for_exit "$TARVELO_PID" 5 || fail "tarvelo still runs 5 s after the close request"
+    ((EXIT_STATUS == 0)) || fail "closing the window ended tarvelo with status $EXIT_STATUS, not 0"
+    echo "ok: the close button ends the program with status 0"
+}
+
+run_no_display() {
+    local out=$work/tarvelo.out status=0 started ended
+    started=$(date +%s%N)
+    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS="$tarvelo_asan_options" \
+        timeout 5 "$tarvelo" </dev/null >"$out" 2>"$work/tarvelo.err") || status=$?
+    ended=$(date +%s%N)
+    ((status == 1)) || fail "without a display tarvelo ended with status $status, not 1"
+    grep -Eq '^TARVELO graphics system error: .+' "$out" ||
+        fail "without a display tarvelo printed no graphics system error"
+    (($(wc -l <"$out") == 1)) || fail "the error message is not a single line"
+    local elapsed_ms=$(((ended - started) / 1000000))
+    ((elapsed_ms < 1000)) || fail "without a display tarvelo took $elapsed_ms ms to end"
+    echo "ok: without a display: \"$(cat "$out")\", status 1, $elapsed_ms ms"
+}
+
+case $mode in
+screens) run_screens ;;
+close) run_close ;;
+no-display) run_no_display ;;
+*) fail "unknown mode $mode" ;;
+esac

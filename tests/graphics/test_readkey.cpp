@@ -1,0 +1,133 @@
+// The keyboard of the screen: bytes in order, presenting only before an idle wait,
+// close requests, and the end of the key script.
+#include "screen_check.h"
+
+#include <cstdio>
+
+namespace
+{
+
+class Readkey : public ScreenTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        // Show the cleared screen of initgraph, so each test starts with nothing to present.
+        MemoryQueueKey({'s'});
+        ASSERT_EQ(readkey(), 's');
+        presents_ = MemoryPresentCount();
+    }
+    int NewPresents() const
+    {
+        return MemoryPresentCount() - presents_;
+    }
+    int presents_ = 0;
+};
+
+TEST_F(Readkey, BytesComeOneAtATimeInScriptOrder)
+{
+    MemoryQueueKey({0, 72});
+    MemoryQueueKey({'q'});
+    MemoryQueueKey({224, 80});
+    MemoryQueueKey({255});
+    const int expected[] = {0, 72, 'q', 224, 80, 255};
+    for (int byte : expected)
+        EXPECT_EQ(readkey(), byte);
+    EXPECT_EQ(MemoryPendingKeys(), 0);
+}
+
+TEST_F(Readkey, FirstWaitShowsTheWholeClearedScreen)
+{
+    closegraph();
+    MemoryResetBackend();
+    int driver = VGA, mode = VGAHI;
+    initgraph(&driver, &mode, "");
+    MemoryQueueKey({'a'});
+    EXPECT_EQ(readkey(), 'a');
+    EXPECT_EQ(MemoryPresentCount(), 1);
+    EXPECT_TRUE(SameRect(MemoryLastPresentRect(), kWholeScreen)) << MemoryLastPresentRect();
+}
+
+TEST_F(Readkey, WaitPresentsTheChangedRectangleOnceBeforeBlocking)
+{
+    static int presents_at_wait;
+    presents_at_wait = -1;
+    MemorySetWaitHook([](void *) { presents_at_wait = MemoryPresentCount(); }, nullptr);
+
+    putpixel(5, 6, 1);
+    setviewport(100, 200, 300, 400, 1);
+    setfillstyle(kSolidFill, 2);
+    bar(0, 0, 10, 10);
+    MemoryQueueKey({'a'});
+    EXPECT_EQ(readkey(), 'a');
+
+    EXPECT_EQ(NewPresents(), 1);
+    EXPECT_EQ(presents_at_wait, MemoryPresentCount()) << "presented only after the wait";
+    EXPECT_TRUE(SameRect(MemoryLastPresentRect(), {5, 6, 110, 210})) << MemoryLastPresentRect();
+}
+
+TEST_F(Readkey, PendingBytesAreReadWithoutPresenting)
+{
+    MemoryQueueKey({0, 77});
+    EXPECT_EQ(readkey(), 0);
+    int after_wait = MemoryPresentCount();
+    putpixel(1, 1, 3);
+    EXPECT_EQ(readkey(), 77);
+    EXPECT_EQ(MemoryPresentCount(), after_wait);
+
+    PushKeyByte('x');
+    PushKeyByte('y');
+    putpixel(2, 2, 3);
+    EXPECT_EQ(readkey(), 'x');
+    EXPECT_EQ(readkey(), 'y');
+    EXPECT_EQ(MemoryPresentCount(), after_wait);
+}
+
+TEST_F(Readkey, WaitWithNothingChangedDoesNotPresent)
+{
+    MemoryQueueKey({'a'});
+    MemoryQueueKey({'b'});
+    EXPECT_EQ(readkey(), 'a');
+    EXPECT_EQ(readkey(), 'b');
+    EXPECT_EQ(NewPresents(), 0);
+}
+
+TEST_F(Readkey, EachIdleWaitAfterDrawingPresentsOnce)
+{
+    for (int i = 0; i < 3; i++) {
+        putpixel(i, 0, 4);
+        MemoryQueueKey({'a' + i});
+        EXPECT_EQ(readkey(), 'a' + i);
+        EXPECT_EQ(NewPresents(), i + 1);
+        EXPECT_TRUE(SameRect(MemoryLastPresentRect(), {i, 0, i, 0})) << MemoryLastPresentRect();
+    }
+}
+
+TEST_F(Readkey, CloseRequestIsReturnedAfterTheKeysBeforeIt)
+{
+    MemoryQueueKey({'a'});
+    MemoryQueueCloseRequest();
+    EXPECT_EQ(readkey(), 'a');
+    EXPECT_EQ(readkey(), kKeyCloseRequested);
+
+    PushKeyByte('b');
+    PushCloseRequest();
+    EXPECT_EQ(readkey(), 'b');
+    EXPECT_EQ(readkey(), kKeyCloseRequested);
+}
+
+TEST_F(Readkey, HookRunsBeforeTheNextScriptedKeyIsTaken)
+{
+    MemorySetWaitHook([](void *) { MemoryQueueKey({'h'}); }, nullptr);
+    EXPECT_EQ(readkey(), 'h');
+}
+
+TEST_F(Readkey, EmptyScriptEndsTheProcessWithStatus3AfterTheHook)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MemorySetWaitHook([](void *) { std::fprintf(stderr, "hook ran\n"); }, nullptr);
+    EXPECT_EXIT(readkey(), testing::ExitedWithCode(3), "hook ran");
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// Tests of the whole-number scaling and centring of the screen in a desktop window: the
+// size of a new window, the placement after a resize, and which window pixels a change covers.
+#include <gtest/gtest.h>
+
+#include "window_scale.h"
+
+namespace
+{
+
+struct InitialScaleCase {
+    int usable_width, usable_height, border_width, border_height;
+    int scale;
+};
+
+// One window pixel per screen pixel below 1280 x 960, else the largest multiple that fits
+// with its borders.
+const InitialScaleCase kInitialScaleCases[] = {
+    {1024, 768, 0, 0, 1},  {1279, 1024, 0, 0, 1},  {1280, 959, 0, 0, 1},   {1280, 960, 0, 0, 2},
+    {1920, 1080, 0, 0, 2}, {1920, 1050, 2, 30, 2}, {1280, 1000, 4, 30, 1}, {1290, 990, 4, 30, 2},
+    {1920, 1440, 0, 0, 3}, {2560, 2048, 0, 0, 4},  {3840, 2160, 0, 0, 4},  {320, 200, 0, 0, 1},
+    {0, 0, 0, 0, 1},
+};
+
+TEST(WindowScale, NewWindowTakesLargestWholeMultipleThatFitsTheDisplay)
+{
+    for (const InitialScaleCase &c : kInitialScaleCases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.usable_width << " x " << c.usable_height << ", borders " << c.border_width
+                     << " x " << c.border_height);
+        EXPECT_EQ(
+            InitialWindowScale(c.usable_width, c.usable_height, c.border_width, c.border_height),
+            c.scale);
+    }
+}
+
+struct PlacementCase {
+    int window_width, window_height;
+    int scale, left, top;
+};
+
+const PlacementCase kPlacementCases[] = {
+    {640, 480, 1, 0, 0},       {1000, 700, 1, 180, 110}, {1280, 960, 2, 0, 0},
+    {1300, 1000, 2, 10, 20},   {1281, 961, 2, 0, 0},     {1400, 961, 2, 60, 0},
+    {1279, 2000, 1, 319, 760}, {2000, 959, 1, 680, 239}, {2560, 1920, 4, 0, 0},
+    {600, 400, 1, -20, -40},
+};
+
+TEST(WindowScale, ResizedWindowKeepsWholePixelsCentredOnBlack)
+{
+    for (const PlacementCase &c : kPlacementCases) {
+        SCOPED_TRACE(testing::Message() << c.window_width << " x " << c.window_height);
+        WindowPlacement placement = PlaceScreenInWindow(c.window_width, c.window_height);
+        EXPECT_EQ(placement.scale, c.scale);
+        EXPECT_EQ(placement.left, c.left);
+        EXPECT_EQ(placement.top, c.top);
+    }
+}
+
+struct AreaCase {
+    const char *what;
+    WindowPlacement placement;
+    int window_width, window_height;
+    ScreenRect changed;
+    bool visible;
+    WindowArea area;
+};
+
+const AreaCase kAreaCases[] = {
+    {"whole at 1", {1, 0, 0}, 640, 480, {0, 0, 639, 479}, true, {0, 0, 640, 480}},
+    {"pixel at 2", {2, 10, 20}, 1300, 1000, {5, 6, 5, 6}, true, {20, 32, 2, 2}},
+    {"whole at 2", {2, 10, 20}, 1300, 1000, {0, 0, 639, 479}, true, {10, 20, 1280, 960}},
+    {"corner at 3", {3, 0, 0}, 1920, 1440, {639, 479, 639, 479}, true, {1917, 1437, 3, 3}},
+    {"hidden at left", {1, -20, -40}, 600, 400, {0, 0, 19, 39}, false, {}},
+    {"cut at top left", {1, -20, -40}, 600, 400, {10, 30, 30, 50}, true, {0, 0, 11, 11}},
+    {"cut at far corner", {1, -20, -40}, 600, 400, {600, 420, 639, 479}, true, {580, 380, 20, 20}},
+    {"past the screen", {1, 0, 0}, 800, 600, {630, 470, 700, 500}, true, {630, 470, 10, 10}},
+    {"before the screen", {2, 0, 0}, 1280, 960, {-5, -5, 2, 2}, true, {0, 0, 6, 6}},
+    {"empty", {1, 0, 0}, 640, 480, {10, 10, 9, 10}, false, {}},
+};
+
+TEST(WindowScale, ChangedRectangleCoversItsScaledPixelsCutToTheWindow)
+{
+    for (const AreaCase &c : kAreaCases) {
+        SCOPED_TRACE(c.what);
+        WindowArea area{-1, -1, -1, -1};
+        bool visible =
+            ScreenRectInWindow(c.placement, c.window_width, c.window_height, c.changed, &area);
+        ASSERT_EQ(visible, c.visible);
+        if (!visible)
+            continue;
+        EXPECT_EQ(area.x, c.area.x);
+        EXPECT_EQ(area.y, c.area.y);
+        EXPECT_EQ(area.width, c.area.width);
+        EXPECT_EQ(area.height, c.area.height);
+    }
+}
+
+} // namespace

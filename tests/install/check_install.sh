@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Checks of the installed files and the .deb: `check_install.sh ENV stage` installs the build
+# into a staging root and packs and unpacks the .deb; the other checks then read the results.
+# Exit status 77 marks a check that does not apply to this build (no tarvelo).
+set -euo pipefail
+source "$1"
+check=$2
+destdir=$stage/destdir
+unpacked=$stage/unpacked
+export LC_ALL=C.UTF-8
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs a command quietly, showing its output only when it fails.
+quiet() {
+    local log
+    log=$(mktemp "$stage/log.XXXXXX")
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        fail "command failed: $*"
+    fi
+}
+
+the_deb() {
+    local debs=("$stage"/pkg/*.deb)
+    [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one .deb in $stage/pkg, found: ${debs[*]}"
+    echo "${debs[0]}"
+}
+
+# The files every build installs, and those that come with tarvelo.
+common_files=(
+    "$bindir/quendis"
+    "$mandir/man1/quendis.1.gz"
+    "$libdir/libengine.a"
+    "$includedir/fuzzyfan/fuzzy_engine.h"
+    "$libdir/cmake/fuzzyfan/fuzzyfanConfig.cmake"
+    "$libdir/cmake/fuzzyfan/fuzzyfanConfigVersion.cmake"
+    "$libdir/cmake/fuzzyfan/fuzzyfanTargets.cmake"
+    "$libdir/pkgconfig/fuzzyfan.pc"
+    "$docdir/copyright"
+    "$docdir/changelog.gz"
+)
+tarvelo_files=(
+    "$bindir/tarvelo"
+    "$mandir/man1/tarvelo.1.gz"
+    "$datadir/applications/tarvelo.desktop"
+    "$datadir/icons/hicolor/scalable/apps/tarvelo.svg"
+)
+
+stage() {
+    rm -rf "$stage"
+    mkdir -p "$stage/pkg"
+    DESTDIR=$destdir quiet "$cmake" --install "$build_dir" --prefix /usr
+    quiet "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$stage/pkg"
+    quiet dpkg-deb -x "$(the_deb)" "$unpacked"
+}
+
+# The table's first and ninth lines, temperatures 40 F and 80 F, field by field.
+repeat_field() {
+    local i
+    for ((i = 0; i < $2; i++)); do printf '%8s' "$1"; done
+}
+expected_line_1() {
+    repeat_field 750.00 5
+    printf '%8s' 847.22 925.00 988.64
+    repeat_field 1041.67 9
+}
+expected_line_9() {
+    repeat_field 458.33 5
+    printf '%8s' 511.36 575.00 652.78 750.00 847.22 925.00 988.64
+    repeat_field 1041.67 5
+}
+
+check_table() {
+    local out=$1
+    [[ $(wc -l <"$out") -eq 17 ]] || fail "$out: expected 17 lines"
+    awk 'length($0) != 136 { exit 1 }' "$out" || fail "$out: a line is not 136 characters"
+    [[ $(sed -n 1p "$out") == "$(expected_line_1)" ]] || fail "$out: first line differs"
+    [[ $(sed -n 9p "$out") == "$(expected_line_9)" ]] || fail "$out: ninth line differs"
+    # The example of the man page: 80 F (row 9) and 60 % (column 9).
+    [[ $(awk 'NR == 9 { print $9 }' "$out") == 750.00 ]] || fail "$out: the man page's example is wrong"
+}
+
+quendis() {
+    local root out
+    for root in "$destdir" "$unpacked"; do
+        out=$stage/quendis-$(basename "$root").txt
+        "$root$bindir/quendis" >"$out" || fail "$root$bindir/quendis exited with status $?"
+        check_table "$out"
+        "$root$bindir/quendis" --help extra >"$out.args" || fail "quendis with arguments failed"
+        cmp -s "$out" "$out.args" || fail "quendis does not ignore its arguments"
+    done
+}
+
+check_driver_output() {
+    local out
+    out=$("$1") || fail "$1 exited with status $?"
+    [[ $out == "fan speed 613.889 rpm" ]] || fail "$1 printed '$out'"
+}
+
+cmake_driver() {
+    local build=$stage/cmake-driver
+    quiet "$cmake" -S "$source_dir/user_driver" -B "$build" -G "$generator" \
+        -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" \
+        -DCMAKE_PREFIX_PATH="$destdir/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    grep -qx "fuzzyfan_DIR:PATH=$destdir$libdir/cmake/fuzzyfan" "$build/CMakeCache.txt" ||
+        fail "find_package(fuzzyfan) did not find the staged package: $(grep fuzzyfan_DIR "$build/CMakeCache.txt")"
+    quiet "$cmake" --build "$build"
+    check_driver_output "$build/my_driver"
+}
+
+pkgconfig_driver() {
+    local root flags pc
+    for root in "$destdir" "$unpacked"; do
+        pc=$root$libdir/pkgconfig/fuzzyfan.pc
+        grep -qx 'prefix=/usr' "$pc" || fail "$pc does not name the prefix /usr"
+        export PKG_CONFIG_LIBDIR=$root$libdir/pkgconfig PKG_CONFIG_SYSROOT_DIR=$root
+        [[ $(pkg-config --modversion fuzzyfan) == "$version" ]] || fail "$pc: wrong version"
+        flags=$(pkg-config --cflags --libs fuzzyfan)
+        [[ " $flags " == *" -I$root$includedir/fuzzyfan "* && " $flags " == *" -L$root$libdir "* ]] ||
+            fail "pkg-config flags do not point into $root: $flags"
+        # The driver's objects come first, so that the engine's main finds the contract functions.
+        # shellcheck disable=SC2086
+        quiet "$cxx" -Wall -Wextra -Werror -O2 "$source_dir/user_driver/driver.cpp" $flags \
+            -o "$stage/pkgconfig-driver-$(basename "$root")"
+        check_driver_output "$stage/pkgconfig-driver-$(basename "$root")"
+    done
+}
+
+deb_contents() {
+    local deb listing path mode owner
+    deb=$(the_deb)
+    listing=$(dpkg-deb --contents "$deb")
+    # Every file of the staged install is in the package, and nothing else.
+    diff <(awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' <<<"$listing" | sort) \
+        <(cd "$destdir" && find . ! -type d | sed 's/^\.//' | sort) >&2 ||
+        fail "the .deb and the staged install hold different files"
+    for path in "${common_files[@]}"; do
+        grep -q " \.$path\$" <<<"$listing" || fail "$path is missing from the .deb"
+    done
+    for path in "${tarvelo_files[@]}"; do
+        if [[ $has_tarvelo == 1 ]]; then
+            grep -q " \.$path\$" <<<"$listing" || fail "$path is missing from the .deb"
+        else
+            ! grep -q " \.$path\$" <<<"$listing" || fail "$path is in the .deb without a tarvelo build"
+        fi
+    done
+    # Owned by root; programs and directories executable by all, other files read-only.
+    while read -r mode owner _ _ _ path _; do
+        [[ $owner == root/root ]] || fail "$path is owned by $owner"
+        case $mode in
+        d*) [[ $mode == drwxr-xr-x ]] || fail "directory $path has mode $mode" ;;
+        *) if [[ $path == ".$bindir/"* ]]; then
+               [[ $mode == -rwxr-xr-x ]] || fail "$path has mode $mode"
+           else
+               [[ $mode == -rw-r--r-- ]] || fail "$path has mode $mode"
+           fi ;;
+        esac
+    done <<<"$listing"
+    for path in "$unpacked$bindir"/*; do
+        [[ $(file -b "$path") == *", stripped"* ]] || fail "$path is not stripped: $(file -b "$path")"
+    done
+}
+
+deb_fields() {
+    local deb depends
+    deb=$(the_deb)
+    [[ $(basename "$deb") == "fuzzyfan_${version}_$(dpkg --print-architecture).deb" ]] ||
+        fail "unexpected file name $(basename "$deb")"
+    [[ $(dpkg-deb --field "$deb" Package) == fuzzyfan ]] || fail "wrong Package field"
+    [[ $(dpkg-deb --field "$deb" Version) == "$version" ]] || fail "Version is not the project's $version"
+    [[ $(dpkg-deb --field "$deb" Architecture) == "$(dpkg --print-architecture)" ]] || fail "wrong Architecture"
+    [[ $(dpkg-deb --field "$deb" Maintainer) == *" <"*@*">" ]] || fail "Maintainer lacks an address"
+    [[ $(dpkg-deb --field "$deb" Description | wc -l) -gt 2 ]] || fail "Description has no long text"
+    depends=$(dpkg-deb --field "$deb" Depends)
+    echo "Depends: $depends"
+    # dpkg-shlibdeps names each run-time library with a lowest version.
+    local library
+    for library in libc6; do
+        [[ ", $depends," =~ ,\ $library\ \(\>=\ [^\)]+\), ]] || fail "Depends lacks $library (>= ...)"
+    done
+    if [[ $has_tarvelo == 1 ]]; then
+        [[ ", $depends," =~ ,\ libsdl2-2\.0-0\ \(\>=\ [^\)]+\), ]] || fail "Depends lacks the SDL2 runtime"
+    else
+        [[ $depends != *libsdl2* ]] || fail "Depends names SDL2 without a tarvelo build"
+    fi
+}
+
+man_pages() {
+    local pages=(quendis) page file text heading warnings
+    [[ $has_tarvelo == 1 ]] && pages+=(tarvelo)
+    for page in "${pages[@]}"; do
+        file=$unpacked$mandir/man1/$page.1.gz
+        # The same call as lintian's: any message on standard error is a fault of the page.
+        warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
+        [[ -z $warnings ]] || fail "$page.1: $warnings"
+        [[ $(lexgrog "$file") == *": \"$page - "* ]] || fail "$page.1 has no whatis entry: $(lexgrog "$file")"
+        text=$(MANWIDTH=80 man -l "$file" 2>/dev/null)
+        for heading in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES; do
+            grep -qx "$heading" <<<"$text" || fail "$page.1 has no $heading section"
+        done
+    done
+}
+
+desktop_entry() {
+    [[ $has_tarvelo == 1 ]] || exit 77
+    local entry=$unpacked$datadir/applications/tarvelo.desktop report
+    report=$(desktop-file-validate "$entry" 2>&1) || fail "$report"
+    [[ -z $report ]] || fail "desktop-file-validate: $report"
+    grep -qx 'Exec=tarvelo' "$entry" || fail "the entry does not start tarvelo"
+    grep -qx 'Icon=tarvelo' "$entry" || fail "the entry does not name the tarvelo icon"
+    [[ -x $unpacked$bindir/tarvelo ]] || fail "tarvelo is not installed"
+    [[ -f $unpacked$datadir/icons/hicolor/scalable/apps/tarvelo.svg ]] || fail "the icon is not installed"
+}
+
+case $check in
+stage | quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry)
+    "${check//-/_}" ;;
+*) fail "unknown check $check" ;;
+esac

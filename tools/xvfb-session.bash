@@ -1,0 +1,58 @@
+# A private virtual X display for tests and benchmarks; source this file, then call
+# start_xvfb (sets XVFB_PID and XVFB_DISPLAY) and, when done, stop_xvfb.
+
+# Tries display numbers from :90 upwards, skipping those with a socket or lock file, and
+# keeps the first one whose lock file names our server (another may have won the race).
+start_xvfb() {
+    local log=${1:-/dev/null} n i
+    for ((n = 90; n < 190; n++)); do
+        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >>"$log" 2>&1 &
+        XVFB_PID=$!
+        for ((i = 0; i < 200; i++)); do
+            is_running "$XVFB_PID" || break
+            if [[ -S /tmp/.X11-unix/X$n && $(tr -d ' ' </tmp/.X$n-lock 2>/dev/null) == "$XVFB_PID" ]] &&
+                DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+                XVFB_DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+    done
+    echo "start_xvfb: no free display between :90 and :189" >&2
+    return 1
+}
+
+stop_xvfb() {
+    if [[ -n ${XVFB_PID:-} ]]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+    fi
+}
+
+# True while process $1 exists and is not a zombie waiting to be reaped.
+is_running() {
+    local state
+    kill -0 "$1" 2>/dev/null || return 1
+    state=$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ $state != Z ]]
+}
+
+# Waits up to $2 seconds for process $1 (a child of this shell) to end; sets EXIT_STATUS,
+# or returns 1 if it is still running.
+wait_for_exit() {
+    local pid=$1 limit=$2 i
+    for ((i = 0; i < limit * 20; i++)); do
+        if ! is_running "$pid"; then
+            EXIT_STATUS=0
+            wait "$pid" || EXIT_STATUS=$?
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
