@@ -5,17 +5,27 @@ set(CPACK_PACKAGE_NAME fuzzyfan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "fuzzyfan developers")
 set(CPACK_PACKAGE_CONTACT "${FUZZYFAN_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fuzzy-logic fan-speed controller with table and window programs")
-set(CPACK_PACKAGE_DESCRIPTION [[
+if(TARGET tarvelo)
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fuzzy-logic fan-speed controller with table and window programs")
+    set(fuzzyfan_programs_text [[
 A fuzzy-logic controller that turns a room temperature (F) and a relative
 humidity (%) into a fan speed (rpm), and two programs that drive it.
 
 quendis prints the controller's whole control surface as a 17 x 17 table.
 tarvelo shows membership charts, value cursors and bar gauges in a 640 x 480
-window and runs one controller cycle per key.
+window and runs one controller cycle per key.]])
+else()
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fuzzy-logic fan-speed controller with a table program")
+    set(fuzzyfan_programs_text [[
+A fuzzy-logic controller that turns a room temperature (F) and a relative
+humidity (%) into a fan speed (rpm), and a program that drives it.
+
+quendis prints the controller's whole control surface as a 17 x 17 table.]])
+endif()
+set(CPACK_PACKAGE_DESCRIPTION "${fuzzyfan_programs_text}
 
 The engine is included as a static library with its header, a CMake package
-(find_package(fuzzyfan)) and a pkg-config file, for drivers of one's own.]])
+(find_package(fuzzyfan)) and a pkg-config file, for drivers of one's own.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 

@@ -88,7 +88,7 @@ struct SdlWindowState {
     long pushed;             // key bytes and close requests pushed so far
 };
 
-static SdlWindowState state;
+static SdlWindowState g_window;
 
 static void StoreColour(const SDL_PixelFormat *format, Uint32 pixel, std::uint8_t *bytes)
 {
@@ -118,28 +118,28 @@ static void MapPalette(const SDL_PixelFormat *format)
     for (int i = 0; i < kColourCount; i++) {
         std::uint32_t rgb = kVgaPalette[i];
         Uint32 pixel = SDL_MapRGB(format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
-        StoreColour(format, pixel, state.colour_bytes[i]);
+        StoreColour(format, pixel, g_window.colour_bytes[i]);
     }
-    StoreColour(format, SDL_MapRGB(format, 0, 0, 0), state.black_bytes);
+    StoreColour(format, SDL_MapRGB(format, 0, 0, 0), g_window.black_bytes);
 }
 
 // Fetches the window surface; a new or resized one gets a new palette, placement and a full
 // repaint. False when SDL has no surface to give.
 static bool FetchSurface(void)
 {
-    SDL_Surface *surface = SDL_GetWindowSurface(state.window);
+    SDL_Surface *surface = SDL_GetWindowSurface(g_window.window);
     if (surface == nullptr) {
-        state.surface = nullptr;
+        g_window.surface = nullptr;
         return false;
     }
-    if (surface != state.surface || surface->w != state.surface_width ||
-        surface->h != state.surface_height) {
-        state.surface = surface;
-        state.surface_width = surface->w;
-        state.surface_height = surface->h;
+    if (surface != g_window.surface || surface->w != g_window.surface_width ||
+        surface->h != g_window.surface_height) {
+        g_window.surface = surface;
+        g_window.surface_width = surface->w;
+        g_window.surface_height = surface->h;
         MapPalette(surface->format);
-        state.placement = PlaceScreenInWindow(surface->w, surface->h);
-        state.needs_full_repaint = true;
+        g_window.placement = PlaceScreenInWindow(surface->w, surface->h);
+        g_window.needs_full_repaint = true;
     }
     return true;
 }
@@ -150,7 +150,7 @@ static void FillBlack(SDL_Surface *surface)
     for (int y = 0; y < surface->h; y++) {
         std::uint8_t *pixel = static_cast<std::uint8_t *>(surface->pixels) + y * surface->pitch;
         for (int x = 0; x < surface->w; x++, pixel += bpp)
-            std::memcpy(pixel, state.black_bytes, bpp);
+            std::memcpy(pixel, g_window.black_bytes, bpp);
     }
 }
 
@@ -159,7 +159,7 @@ static void FillBlack(SDL_Surface *surface)
 static void ConvertArea(SDL_Surface *surface, const WindowArea &area)
 {
     const std::uint8_t *screen = ScreenPixels();
-    const WindowPlacement &place = state.placement;
+    const WindowPlacement &place = g_window.placement;
     int bpp = surface->format->BytesPerPixel;
     std::uint8_t *base = static_cast<std::uint8_t *>(surface->pixels) + area.x * bpp;
     int first_column = (area.x - place.left) / place.scale;
@@ -178,7 +178,7 @@ static void ConvertArea(SDL_Surface *surface, const WindowArea &area)
         std::uint8_t *pixel = out;
         int phase = first_phase;
         for (int x = 0; x < area.width; x++, pixel += bpp) {
-            std::memcpy(pixel, state.colour_bytes[*in & (kColourCount - 1)], bpp);
+            std::memcpy(pixel, g_window.colour_bytes[*in & (kColourCount - 1)], bpp);
             if (++phase == place.scale) {
                 phase = 0;
                 in++;
@@ -194,14 +194,14 @@ static void PresentScreen(const ScreenRect *changed)
 {
     if (!FetchSurface())
         return;
-    SDL_Surface *surface = state.surface;
+    SDL_Surface *surface = g_window.surface;
     ScreenRect whole{0, 0, kScreenWidth - 1, kScreenHeight - 1};
-    bool full = state.needs_full_repaint;
+    bool full = g_window.needs_full_repaint;
     if (!full && changed == nullptr)
         return;
     WindowArea area;
-    bool visible =
-        ScreenRectInWindow(state.placement, surface->w, surface->h, full ? whole : *changed, &area);
+    bool visible = ScreenRectInWindow(g_window.placement, surface->w, surface->h,
+                                      full ? whole : *changed, &area);
     if (!full && !visible)
         return;
 
@@ -215,18 +215,18 @@ static void PresentScreen(const ScreenRect *changed)
         SDL_UnlockSurface(surface);
 
     if (full) {
-        state.needs_full_repaint = false;
-        SDL_UpdateWindowSurface(state.window);
+        g_window.needs_full_repaint = false;
+        SDL_UpdateWindowSurface(g_window.window);
     } else {
         SDL_Rect rect{area.x, area.y, area.width, area.height};
-        SDL_UpdateWindowSurfaceRects(state.window, &rect, 1);
+        SDL_UpdateWindowSurfaceRects(g_window.window, &rect, 1);
     }
 }
 
 static void PushByte(int byte)
 {
     PushKeyByte(byte);
-    state.pushed++;
+    g_window.pushed++;
 }
 
 static void HandleKeyDown(const SDL_Keysym &keysym)
@@ -258,12 +258,12 @@ static void HandleWindowEvent(const SDL_WindowEvent &event)
 {
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-        state.close_requested = true;
+        g_window.close_requested = true;
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_EXPOSED:
-        state.needs_full_repaint = true;
+        g_window.needs_full_repaint = true;
         break;
     default:
         break;
@@ -274,7 +274,7 @@ static void HandleEvent(const SDL_Event &event)
 {
     switch (event.type) {
     case SDL_QUIT:
-        state.close_requested = true;
+        g_window.close_requested = true;
         break;
     case SDL_WINDOWEVENT:
         HandleWindowEvent(event.window);
@@ -297,25 +297,25 @@ static void HandlePendingEvents(void)
     SDL_Event event;
     while (SDL_PollEvent(&event))
         HandleEvent(event);
-    if (state.close_requested) {
-        state.close_requested = false;
+    if (g_window.close_requested) {
+        g_window.close_requested = false;
         PushCloseRequest();
-        state.pushed++;
+        g_window.pushed++;
     }
-    if (state.needs_full_repaint)
+    if (g_window.needs_full_repaint)
         PresentScreen(nullptr);
 }
 
 void BackendPumpEvents(bool wait)
 {
-    long pushed_before = state.pushed;
+    long pushed_before = g_window.pushed;
     HandlePendingEvents();
-    while (wait && state.pushed == pushed_before) {
+    while (wait && g_window.pushed == pushed_before) {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) {
             // Without events the wait could never end; the program hears it as a close.
             PushCloseRequest();
-            state.pushed++;
+            g_window.pushed++;
             return;
         }
         HandleEvent(event);
@@ -331,9 +331,9 @@ void BackendPresent(const ScreenRect &changed)
 static bool Fail(char *reason, std::size_t reason_size, const char *what)
 {
     std::snprintf(reason, reason_size, "%s: %s", what, SDL_GetError());
-    if (state.window != nullptr)
-        SDL_DestroyWindow(state.window);
-    state = SdlWindowState{};
+    if (g_window.window != nullptr)
+        SDL_DestroyWindow(g_window.window);
+    g_window = SdlWindowState{};
     SDL_Quit();
     return false;
 }
@@ -343,21 +343,21 @@ static bool Fail(char *reason, std::size_t reason_size, const char *what)
 static int ScaleForDisplay(void)
 {
     SDL_Rect usable;
-    int display = SDL_GetWindowDisplayIndex(state.window);
+    int display = SDL_GetWindowDisplayIndex(g_window.window);
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
         return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(state.window, &top, &left, &bottom, &right) != 0)
+    if (SDL_GetWindowBordersSize(g_window.window, &top, &left, &bottom, &right) != 0)
         top = left = bottom = right = 0;
     return InitialWindowScale(usable.w, usable.h, left + right, top + bottom);
 }
 
 static void SetWindowScale(int scale)
 {
-    int display = SDL_GetWindowDisplayIndex(state.window);
-    SDL_SetWindowSize(state.window, kScreenWidth * scale, kScreenHeight * scale);
+    int display = SDL_GetWindowDisplayIndex(g_window.window);
+    SDL_SetWindowSize(g_window.window, kScreenWidth * scale, kScreenHeight * scale);
     if (display >= 0)
-        SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+        SDL_SetWindowPosition(g_window.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
@@ -367,7 +367,7 @@ bool BackendOpen(char *reason, std::size_t reason_size)
     // so Ctrl+C and kill end the program as usual instead of turning into close requests.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    state = SdlWindowState{};
+    g_window = SdlWindowState{};
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return Fail(reason, reason_size, "cannot start SDL video");
 
@@ -379,16 +379,16 @@ bool BackendOpen(char *reason, std::size_t reason_size)
         return Fail(reason, reason_size, "no display to open a window on");
     }
 
-    state.window =
+    g_window.window =
         SDL_CreateWindow("TARVELO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
                          kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (state.window == nullptr)
+    if (g_window.window == nullptr)
         return Fail(reason, reason_size, "cannot open the window");
     // A first guess before the window manager has framed the window, corrected after.
     int scale = ScaleForDisplay();
     if (scale > 1)
         SetWindowScale(scale);
-    SDL_ShowWindow(state.window);
+    SDL_ShowWindow(g_window.window);
     int framed_scale = ScaleForDisplay();
     if (framed_scale != scale)
         SetWindowScale(framed_scale);
@@ -400,12 +400,31 @@ bool BackendOpen(char *reason, std::size_t reason_size)
     return true;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SDLWIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(SDLWIN_ADDRESS_SANITIZER)
+// SDL_Init connects to D-Bus, and libdbus keeps a read buffer that SDL_Quit cannot free; the
+// leak checker of sanitizer builds would otherwise fail every run of the program on it, and
+// would report the suppression on standard error.
+extern "C" const char *__lsan_default_suppressions(void)
+{
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char *__lsan_default_options(void)
+{
+    return "print_suppressions=0";
+}
+#endif
+
 void BackendClose(void)
 {
-    if (state.window == nullptr)
+    if (g_window.window == nullptr)
         return;
     SDL_StopTextInput();
-    SDL_DestroyWindow(state.window);
-    state = SdlWindowState{};
+    SDL_DestroyWindow(g_window.window);
+    g_window = SdlWindowState{};
     SDL_Quit();
 }

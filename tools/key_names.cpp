@@ -11,13 +11,13 @@ struct NamedKey {
 };
 
 static const NamedKey kNamedKeys[] = {
-    {"up", 224, 72},    {"down", 224, 80},  {"left", 224, 75},   {"right", 224, 77},
-    {"home", 224, 71},  {"end", 224, 79},   {"pgup", 224, 73},   {"pgdn", 224, 81},
-    {"ins", 224, 82},   {"del", 224, 83},   {"f1", 0, 59},       {"f2", 0, 60},
-    {"f3", 0, 61},      {"f4", 0, 62},      {"f5", 0, 63},       {"f6", 0, 64},
-    {"f7", 0, 65},      {"f8", 0, 66},      {"f9", 0, 67},       {"f10", 0, 68},
-    {"f11", 224, 133},  {"f12", 224, 134},  {"enter", -1, 13},   {"esc", -1, 27},
-    {"tab", -1, 9},     {"backspace", -1, 8}, {"space", -1, 32},
+    {"up", 224, 72},   {"down", 224, 80},    {"left", 224, 75}, {"right", 224, 77},
+    {"home", 224, 71}, {"end", 224, 79},     {"pgup", 224, 73}, {"pgdn", 224, 81},
+    {"ins", 224, 82},  {"del", 224, 83},     {"f1", 0, 59},     {"f2", 0, 60},
+    {"f3", 0, 61},     {"f4", 0, 62},        {"f5", 0, 63},     {"f6", 0, 64},
+    {"f7", 0, 65},     {"f8", 0, 66},        {"f9", 0, 67},     {"f10", 0, 68},
+    {"f11", 224, 133}, {"f12", 224, 134},    {"enter", -1, 13}, {"esc", -1, 27},
+    {"tab", -1, 9},    {"backspace", -1, 8}, {"space", -1, 32},
 };
 
 constexpr long kMaxRepeat = 10000;
@@ -71,8 +71,8 @@ bool ParseKeyArgument(const std::string &text, std::vector<KeyBytes> *keys, std:
     if (!count_text.empty()) {
         char *end = nullptr;
         count = std::strtol(count_text.c_str(), &end, 10);
-        if (*end != '\0' || !std::isdigit(static_cast<unsigned char>(count_text[0])) ||
-            count < 1 || count > kMaxRepeat) {
+        if (*end != '\0' || !std::isdigit(static_cast<unsigned char>(count_text[0])) || count < 1 ||
+            count > kMaxRepeat) {
             *error = "bad repeat count in \"" + text + "\" (1.." + std::to_string(kMaxRepeat) + ")";
             return false;
         }

@@ -35,7 +35,8 @@ static std::vector<std::uint8_t> FilterRows(int width, int height, const std::ui
         const std::uint8_t *row = rgb + std::size_t(y) * stride;
         rows.push_back(kSubFilter);
         for (std::size_t i = 0; i < stride; i++)
-            rows.push_back(std::uint8_t(row[i] - (i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0)));
+            rows.push_back(
+                std::uint8_t(row[i] - (i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0)));
     }
     return rows;
 }
@@ -47,7 +48,8 @@ std::vector<std::uint8_t> EncodeRgbPng(int width, int height, const std::uint8_t
     std::vector<std::uint8_t> header;
     PutBigEndian(&header, std::uint32_t(width));
     PutBigEndian(&header, std::uint32_t(height));
-    const std::uint8_t rest[] = {8, 2, 0, 0, 0}; // 8 bits, RGB, deflate, adaptive filters, no interlace
+    // 8 bits per channel, RGB, deflate, adaptive filters, no interlace.
+    const std::uint8_t rest[] = {8, 2, 0, 0, 0};
     header.insert(header.end(), rest, rest + sizeof rest);
     PutChunk(&png, "IHDR", header);
 

@@ -25,10 +25,17 @@ void StartDriver(std::vector<Wait> *waits);
 // Presses one key (its bytes) and runs the engine cycle that waits for it.
 void Press(const std::vector<int> &key);
 
-class DriverTest : public testing::Test {
-protected:
-    void SetUp() override { ResetDriver(); }
-    void TearDown() override { ResetDriver(); }
+class DriverTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ResetDriver();
+    }
+    void TearDown() override
+    {
+        ResetDriver();
+    }
 };
 
 #endif

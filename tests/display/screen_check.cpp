@@ -66,9 +66,9 @@ testing::AssertionResult SameInBox(const Screen &actual, const Screen &expected,
     }
     if (differing == 0)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << differing << " pixels differ in (" << box.left << ","
-                                       << box.top << ")-(" << box.right << "," << box.bottom
-                                       << "):" << detail.str();
+    return testing::AssertionFailure()
+           << differing << " pixels differ in (" << box.left << "," << box.top << ")-(" << box.right
+           << "," << box.bottom << "):" << detail.str();
 }
 
 testing::AssertionResult SameScreen(const Screen &actual, const Screen &expected)
@@ -76,8 +76,8 @@ testing::AssertionResult SameScreen(const Screen &actual, const Screen &expected
     return SameInBox(actual, expected, {0, 0, kScreenWidth - 1, kScreenHeight - 1});
 }
 
-testing::AssertionResult ShowsText(const Screen &actual, int x, int y, const char *text,
-                                   int colour, bool centred)
+testing::AssertionResult ShowsText(const Screen &actual, int x, int y, const char *text, int colour,
+                                   bool centred)
 {
     Screen alone = RenderTextAlone(x, y, text, colour, centred);
     Box box = centred ? CentredTextBox(x, y, text) : TopLeftTextBox(x, y, text);
@@ -103,11 +103,12 @@ testing::AssertionResult GaugeShows(const Screen &actual, int gx, int gy, int hp
                 expected[i] = alone[i];
         }
     }
-    testing::AssertionResult bar_area = SameInBox(actual, expected, {gx + 40, gy + 5, gx + 70, gy + 125});
+    testing::AssertionResult bar_area =
+        SameInBox(actual, expected, {gx + 40, gy + 5, gx + 70, gy + 125});
     if (!bar_area)
-        return testing::AssertionFailure() << "gauge at (" << gx << "," << gy << ") with bar "
-                                           << hpx << " and text \"" << text
-                                           << "\": " << bar_area.message();
+        return testing::AssertionFailure()
+               << "gauge at (" << gx << "," << gy << ") with bar " << hpx << " and text \"" << text
+               << "\": " << bar_area.message();
     return ShowsText(actual, gx + 55, gy + 115 - hpx, text, text_colour, true);
 }
 

@@ -28,8 +28,8 @@ Box TopLeftTextBox(int x, int y, const char *text);
 Screen RenderTextAlone(int x, int y, const char *text, int colour, bool centred);
 
 // Whether the box of the text shows exactly the text on black, in the given colour.
-testing::AssertionResult ShowsText(const Screen &actual, int x, int y, const char *text,
-                                   int colour, bool centred);
+testing::AssertionResult ShowsText(const Screen &actual, int x, int y, const char *text, int colour,
+                                   bool centred);
 
 // Whether the two screens agree inside the box; names a few differing pixels if not.
 testing::AssertionResult SameInBox(const Screen &actual, const Screen &expected, const Box &box);
@@ -45,8 +45,9 @@ testing::AssertionResult GaugeShows(const Screen &actual, int gx, int gy, int hp
 void OpenBlankScreen(void);
 
 // Tests that draw on a fresh screen and leave the backend reset behind them.
-class MemoryScreenTest : public testing::Test {
-protected:
+class MemoryScreenTest : public testing::Test
+{
+  protected:
     void SetUp() override;
     void TearDown() override;
 };

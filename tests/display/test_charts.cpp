@@ -1,4 +1,5 @@
 // Tests of the chart panels: the frame and axes, the sampled plot of a set and the cursor.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,9 +11,12 @@
 #include "memory_backend.h"
 #include "screen_check.h"
 
-namespace {
+namespace
+{
 
-class ChartTest : public MemoryScreenTest {};
+class ChartTest : public MemoryScreenTest
+{
+};
 
 constexpr int kPanelWidth = 320;
 constexpr int kPanelHeight = 151;
@@ -77,8 +81,8 @@ TEST_F(ChartTest, PanelClearsItsAreaAndDrawsTitlesAxesAndGradeLabelsOnly)
         for (int x = 32; x <= 288; x++)
             set(x, 130, 14);
         const PanelText texts[] = {
-            {159, 10, panel.title, 15}, {60, 20, panel.label1, 15}, {159, 20, panel.label2, 15},
-            {259, 20, panel.label3, 15}, {15, 30, "1.0", 14},       {15, 80, "0.5", 14},
+            {159, 10, panel.title, 15},  {60, 20, panel.label1, 15}, {159, 20, panel.label2, 15},
+            {259, 20, panel.label3, 15}, {15, 30, "1.0", 14},        {15, 80, "0.5", 14},
             {15, 130, "0", 14},
         };
         for (const PanelText &text : texts) {
@@ -161,6 +165,76 @@ TEST_F(ChartTest, GradeStoredJustBelowPoint45LandsOnRow86)
         EXPECT_EQ(lit[i].y, 86);
         EXPECT_EQ(lit[i].colour, 12);
     }
+}
+
+TEST_F(ChartTest, SamplesRunFromTheFirstBreakpointToOneStepBelowTheLast)
+{
+    // Grade 1 only at X[0], and rising to 1 only at X[4]: sample 255 (119.6875) has 0.984375.
+    const float kFirstOnly[5] = {1, 0, 0, 0, 0};
+    const float kRisingToLast[5] = {0, 0, 0, 0, 1};
+    PlotFuzzySet(319, 0, T, kFirstOnly, 10);
+    std::vector<Lit> first = LitPixels(MemoryScreenSnapshot());
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front().x, 319 + 32);
+    EXPECT_EQ(first.front().y, 30);
+
+    OpenBlankScreen();
+    PlotFuzzySet(319, 0, T, kRisingToLast, 10);
+    std::vector<Lit> last = LitPixels(MemoryScreenSnapshot());
+    int rightmost = -1, row = -1;
+    for (const Lit &pixel : last)
+        if (pixel.x > rightmost) {
+            rightmost = pixel.x;
+            row = pixel.y;
+        }
+    EXPECT_EQ(rightmost, 319 + 287);
+    EXPECT_EQ(row, 130 - 98);
+}
+
+// The first sample index at which the samples reach `edge`.
+int FirstSampleReaching(const double *samples, double edge)
+{
+    for (int i = 0; i < 256; i++)
+        if (samples[i] >= edge)
+            return i;
+    return 256;
+}
+
+TEST_F(ChartTest, SamplesAdvanceByRepeatedFloatAddition)
+{
+    // Over 0..0.7 the step keeps low bits that the growing sum drops, so sample k, reached
+    // by adding the step k times, is not k steps rounded once. A set that jumps from 0 to 1 at
+    // such a sample shows where the plot's samples lie.
+    const float top = 0.7f;
+    const float step = float(double(top) / 256.0);
+    double added[256], multiplied[256];
+    float v = 0;
+    for (int i = 0; i < 256; i++) {
+        added[i] = v;
+        multiplied[i] = float(double(step) * i);
+        v = float(double(step) + double(v));
+    }
+    float edge = -1;
+    int expected = -1;
+    for (int k = 1; k < 256 && edge < 0; k++) {
+        for (float candidate : {float(added[k]), std::nextafter(float(added[k]), 1.0f)}) {
+            int by_addition = FirstSampleReaching(added, candidate);
+            if (by_addition != FirstSampleReaching(multiplied, candidate)) {
+                edge = candidate;
+                expected = by_addition;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(edge, 0) << "no sample where addition and multiplication part";
+
+    const float X[5] = {0, edge, edge, top, top};
+    const float kStepUp[5] = {0, 0, 1, 1, 1};
+    PlotFuzzySet(0, 0, X, kStepUp, 9);
+    std::vector<Lit> lit = LitPixels(MemoryScreenSnapshot());
+    ASSERT_FALSE(lit.empty());
+    EXPECT_EQ(lit.front().x, 32 + expected);
+    EXPECT_EQ(lit.size(), std::size_t(256 - expected));
 }
 
 TEST_F(ChartTest, ZeroGradesLeaveThePanelUntouched)

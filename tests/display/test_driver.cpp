@@ -14,7 +14,8 @@
 #include "memory_backend.h"
 #include "tarvelo_driver.h"
 
-namespace {
+namespace
+{
 
 struct Region {
     int x, y;
@@ -55,18 +56,16 @@ testing::AssertionResult CursorColumnsChanged(const std::vector<Change> &changes
     for (int y = chart.y + 30; y <= chart.y + 130; y++)
         for (int column : columns)
             expected.push_back({chart.x + column, y, 15});
-    std::sort(expected.begin(), expected.end(), [](const Change &a, const Change &b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
+    std::sort(expected.begin(), expected.end(),
+              [](const Change &a, const Change &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     if (changes.size() != expected.size())
         return testing::AssertionFailure()
                << changes.size() << " pixels changed, not " << expected.size();
     for (std::size_t i = 0; i < changes.size(); i++)
         if (changes[i].x != expected[i].x || changes[i].y != expected[i].y ||
             changes[i].difference != 15)
-            return testing::AssertionFailure() << "pixel (" << changes[i].x << ","
-                                               << changes[i].y << ") changed by "
-                                               << changes[i].difference;
+            return testing::AssertionFailure() << "pixel (" << changes[i].x << "," << changes[i].y
+                                               << ") changed by " << changes[i].difference;
     return testing::AssertionSuccess();
 }
 
@@ -91,8 +90,8 @@ TEST_F(DriverTest, StartUpPictureShowsHelpChartsCursorsAndGauges)
 
     for (Region chart : kCharts)
         for (int y = chart.y + 25; y <= chart.y + 130; y++)
-            EXPECT_EQ(PixelAt(start, chart.x + 288, y), 14) << "right border of " << chart.x
-                                                            << "," << chart.y << " row " << y;
+            EXPECT_EQ(PixelAt(start, chart.x + 288, y), 14)
+                << "right border of " << chart.x << "," << chart.y << " row " << y;
     for (Region gauge : kGauges) {
         for (int x = gauge.x; x <= gauge.x + 80; x++) {
             EXPECT_EQ(PixelAt(start, x, gauge.y), 12);
@@ -147,14 +146,16 @@ TEST_F(DriverTest, StartUpPictureShowsHelpChartsCursorsAndGauges)
     };
     const int label_x[] = {60, 159, 259};
     for (const auto &panel : titles) {
-        EXPECT_TRUE(ShowsText(start, panel.chart.x + 159, panel.chart.y + 10, panel.title, 15, true));
+        EXPECT_TRUE(
+            ShowsText(start, panel.chart.x + 159, panel.chart.y + 10, panel.title, 15, true));
         for (int i = 0; i < 3; i++)
             EXPECT_TRUE(ShowsText(start, panel.chart.x + label_x[i], panel.chart.y + 20,
                                   panel.labels[i], 15, true));
     }
     const char *gauge_labels[] = {"T", "H", "FS"};
     for (int i = 0; i < 3; i++)
-        EXPECT_TRUE(ShowsText(start, kGauges[i].x + 40, kGauges[i].y + 140, gauge_labels[i], 15, true));
+        EXPECT_TRUE(
+            ShowsText(start, kGauges[i].x + 40, kGauges[i].y + 140, gauge_labels[i], 15, true));
 }
 
 TEST_F(DriverTest, FirstCycleShowsFanSpeed613WithOutputCursorsOnColumn125)
@@ -216,29 +217,139 @@ struct ArrowCase {
 
 const ArrowCase kArrowCases[] = {
     {"cursor up", 72, 45, {0, 72}, 73, 45, kTemperatureChart, 134, 137, {10, 170}, 10, 41, "73"},
-    {"cursor up, lead byte 224", 72, 45, {224, 72}, 73, 45, kTemperatureChart, 134, 137,
-     {10, 170}, 10, 41, "73"},
-    {"plain byte 200 is cursor up", 72, 45, {200}, 73, 45, kTemperatureChart, 134, 137,
-     {10, 170}, 10, 41, "73"},
+    {"cursor up, lead byte 224",
+     72,
+     45,
+     {224, 72},
+     73,
+     45,
+     kTemperatureChart,
+     134,
+     137,
+     {10, 170},
+     10,
+     41,
+     "73"},
+    {"plain byte 200 is cursor up",
+     72,
+     45,
+     {200},
+     73,
+     45,
+     kTemperatureChart,
+     134,
+     137,
+     {10, 170},
+     10,
+     41,
+     "73"},
     {"cursor down", 72, 45, {0, 80}, 71, 45, kTemperatureChart, 134, 131, {10, 170}, 10, 38, "71"},
     {"cursor right", 72, 45, {0, 77}, 72, 46, kHumidityChart, 112, 115, {110, 170}, 11, 32, "46"},
     {"cursor left", 72, 45, {224, 75}, 72, 44, kHumidityChart, 112, 108, {110, 170}, 11, 30, "44"},
-    {"cursor up at 120 stays", 120, 45, {0, 72}, 120, 45, kTemperatureChart, 288, 288, {10, 170},
-     10, 100, "120"},
-    {"cursor down at 40 stays", 40, 45, {0, 80}, 40, 45, kTemperatureChart, 32, 32, {10, 170}, 10,
-     0, "40"},
-    {"cursor right at 100 stays", 72, 100, {0, 77}, 72, 100, kHumidityChart, 288, 288,
-     {110, 170}, 11, 100, "100"},
-    {"cursor left at 20 stays", 72, 20, {0, 75}, 72, 20, kHumidityChart, 32, 32, {110, 170}, 11,
-     0, "20"},
-    {"cursor up from 119.5 stops at 120", 119.5f, 45, {0, 72}, 120, 45, kTemperatureChart, 286,
-     288, {10, 170}, 10, 100, "120"},
-    {"cursor down from 40.5 stops at 40", 40.5f, 45, {0, 80}, 40, 45, kTemperatureChart, 33, 32,
-     {10, 170}, 10, 0, "40"},
-    {"cursor right from 99.5 stops at 100", 72, 99.5f, {0, 77}, 72, 100, kHumidityChart, 286,
-     288, {110, 170}, 11, 100, "100"},
-    {"cursor left from 20.5 stops at 20", 72, 20.5f, {0, 75}, 72, 20, kHumidityChart, 33, 32,
-     {110, 170}, 11, 0, "20"},
+    {"cursor up at 120 stays",
+     120,
+     45,
+     {0, 72},
+     120,
+     45,
+     kTemperatureChart,
+     288,
+     288,
+     {10, 170},
+     10,
+     100,
+     "120"},
+    {"cursor down at 40 stays",
+     40,
+     45,
+     {0, 80},
+     40,
+     45,
+     kTemperatureChart,
+     32,
+     32,
+     {10, 170},
+     10,
+     0,
+     "40"},
+    {"cursor right at 100 stays",
+     72,
+     100,
+     {0, 77},
+     72,
+     100,
+     kHumidityChart,
+     288,
+     288,
+     {110, 170},
+     11,
+     100,
+     "100"},
+    {"cursor left at 20 stays",
+     72,
+     20,
+     {0, 75},
+     72,
+     20,
+     kHumidityChart,
+     32,
+     32,
+     {110, 170},
+     11,
+     0,
+     "20"},
+    {"cursor up from 119.5 stops at 120",
+     119.5f,
+     45,
+     {0, 72},
+     120,
+     45,
+     kTemperatureChart,
+     286,
+     288,
+     {10, 170},
+     10,
+     100,
+     "120"},
+    {"cursor down from 40.5 stops at 40",
+     40.5f,
+     45,
+     {0, 80},
+     40,
+     45,
+     kTemperatureChart,
+     33,
+     32,
+     {10, 170},
+     10,
+     0,
+     "40"},
+    {"cursor right from 99.5 stops at 100",
+     72,
+     99.5f,
+     {0, 77},
+     72,
+     100,
+     kHumidityChart,
+     286,
+     288,
+     {110, 170},
+     11,
+     100,
+     "100"},
+    {"cursor left from 20.5 stops at 20",
+     72,
+     20.5f,
+     {0, 75},
+     72,
+     20,
+     kHumidityChart,
+     33,
+     32,
+     {110, 170},
+     11,
+     0,
+     "20"},
 };
 
 TEST_F(DriverTest, ArrowKeysMoveAnInputByOneWithinItsUniverse)
@@ -259,8 +370,9 @@ TEST_F(DriverTest, ArrowKeysMoveAnInputByOneWithinItsUniverse)
         if (arrow.old_column != arrow.new_column)
             columns = {std::min(arrow.old_column, arrow.new_column),
                        std::max(arrow.old_column, arrow.new_column)};
-        EXPECT_TRUE(CursorColumnsChanged(
-            Changes(waits[0].screen, waits[1].screen, ChartBox(arrow.chart)), arrow.chart, columns));
+        EXPECT_TRUE(
+            CursorColumnsChanged(Changes(waits[0].screen, waits[1].screen, ChartBox(arrow.chart)),
+                                 arrow.chart, columns));
         EXPECT_TRUE(GaugeShows(waits[1].screen, arrow.gauge.x, arrow.gauge.y, arrow.hpx,
                                arrow.colour, arrow.text));
     }
@@ -337,7 +449,9 @@ const QuitCase kQuitCases[] = {
     {"the window's close button", {}},
 };
 
-class DriverDeathTest : public DriverTest {};
+class DriverDeathTest : public DriverTest
+{
+};
 
 TEST_F(DriverDeathTest, QuitKeysCloseTheScreenAndEndWithStatus0WithoutAnotherCycle)
 {

@@ -15,7 +15,8 @@
 #include "memory_backend.h"
 #include "tarvelo_driver.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kSeed = 20240611;
 constexpr int kSegments = 50;
@@ -120,8 +121,8 @@ TEST_F(DriverTest, EveryWaitShowsTheStartUpPictureForTheCurrentValuesPlusTheOver
                 continue;
             FAIL() << "run " << segment << " from t " << t << ", h " << h << ", fs " << fs
                    << ": wait " << i << " (t " << waits[i].t << ", h " << waits[i].h << ", fs "
-                   << waits[i].fs << ") after key " << (i ? Describe(keys[i - 1]) : "none")
-                   << ": " << SameScreen(waits[i].screen, reference).message();
+                   << waits[i].fs << ") after key " << (i ? Describe(keys[i - 1]) : "none") << ": "
+                   << SameScreen(waits[i].screen, reference).message();
         }
     }
 }

@@ -9,9 +9,12 @@
 #include "memory_backend.h"
 #include "screen_check.h"
 
-namespace {
+namespace
+{
 
-class GaugeTest : public MemoryScreenTest {};
+class GaugeTest : public MemoryScreenTest
+{
+};
 
 struct GaugeCase {
     const char *name;
@@ -90,8 +93,8 @@ TEST_F(GaugeTest, FrameClearsItsAreaAndDrawsOutlineLabelAndScaleOnly)
         int x, y;
         const char *text;
     } const texts[] = {
-        {40, 140, "FS"},   {20, 25, "100%"},  {20, 50, " 75%"},
-        {20, 75, " 50%"},  {20, 100, " 25%"}, {20, 125, "  0%"},
+        {40, 140, "FS"},  {20, 25, "100%"},  {20, 50, " 75%"},
+        {20, 75, " 50%"}, {20, 100, " 25%"}, {20, 125, "  0%"},
     };
     for (const auto &text : texts) {
         int sx = 210 + text.x, sy = 170 + text.y;

@@ -7,7 +7,8 @@
 #include "render_frame.h"
 #include "tarvelo_driver.h"
 
-namespace {
+namespace
+{
 
 using Keys = std::vector<std::vector<int>>;
 
@@ -23,7 +24,9 @@ Screen DrivenFrame(const Keys &keys)
     return waits.back().screen;
 }
 
-class RenderFrameTest : public DriverTest {};
+class RenderFrameTest : public DriverTest
+{
+};
 
 TEST_F(RenderFrameTest, NoKeysGiveTheFirstCycleWithFanSpeed613)
 {

@@ -9,9 +9,12 @@
 #include "memory_backend.h"
 #include "screen_check.h"
 
-namespace {
+namespace
+{
 
-class RoutineStateTest : public MemoryScreenTest {};
+class RoutineStateTest : public MemoryScreenTest
+{
+};
 
 struct RoutineCase {
     const char *name;

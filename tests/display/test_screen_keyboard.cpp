@@ -14,7 +14,8 @@
 #include "screen.h"
 #include "screen_check.h"
 
-namespace {
+namespace
+{
 
 struct KeyCase {
     const char *name;
@@ -51,7 +52,9 @@ const KeyCase kKeyCases[] = {
     {"plain byte 255", {255}, 255},
 };
 
-class KeyboardTest : public MemoryScreenTest {};
+class KeyboardTest : public MemoryScreenTest
+{
+};
 
 TEST_F(KeyboardTest, ExtendedKeysFoldIntoScanCodePlus128AndPlainBytesStay)
 {
@@ -66,8 +69,11 @@ TEST_F(KeyboardTest, ExtendedKeysFoldIntoScanCodePlus128AndPlainBytesStay)
 TEST_F(KeyboardTest, EachCallConsumesExactlyOneKey)
 {
     const KeyCase sequence[] = {
-        {"cursor up", {0, 72}, 200}, {"a", {'a'}, 97}, {"F1", {224, 59}, 187},
-        {"cursor down", {224, 80}, 208}, {"plain 0 lead then Q", {0, 'Q'}, 81 + 128},
+        {"cursor up", {0, 72}, 200},
+        {"a", {'a'}, 97},
+        {"F1", {224, 59}, 187},
+        {"cursor down", {224, 80}, 208},
+        {"plain 0 lead then Q", {0, 'Q'}, 81 + 128},
         {"q", {'q'}, 113},
     };
     for (const KeyCase &key : sequence)
@@ -127,7 +133,8 @@ void ReportDrawingAtExit()
     std::fflush(stdout);
     Screen screen = MemoryScreenSnapshot();
     bool blank = screen == Screen(screen.size(), 0);
-    std::fprintf(stderr, "drawn: %s\n", blank && MemoryPresentCount() == 0 ? "nothing" : "something");
+    std::fprintf(stderr, "drawn: %s\n",
+                 blank && MemoryPresentCount() == 0 ? "nothing" : "something");
 }
 
 // The library's message for a start that fails for the given reason.

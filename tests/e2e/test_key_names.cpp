@@ -9,6 +9,7 @@ struct KeyCase {
 };
 
 // Extended keys are a lead byte and the scan code (cursor up 72, left 75, right 77, down 80).
+// clang-format off
 static const KeyCase kKeyCases[] = {
     {"up", {{224, 72}}},
     {"down", {{224, 80}}},
@@ -33,6 +34,7 @@ static const KeyCase kKeyCases[] = {
     {"x*2", {{'x'}, {'x'}}},
     {"**2", {{'*'}, {'*'}}},
 };
+// clang-format on
 
 TEST(KeyNames, ArgumentsGiveTheirKeyBytes)
 {
@@ -55,8 +57,8 @@ TEST(KeyNames, PressesAreAppended)
 
 TEST(KeyNames, BadArgumentsAreRefusedAndAddNothing)
 {
-    for (const char *argument : {"", "upp", "f13", "up*0", "up*10001", "up*-1", "up*2x",
-                                 "up*", "x*y", "\t", "\x7f"}) {
+    for (const char *argument :
+         {"", "upp", "f13", "up*0", "up*10001", "up*-1", "up*2x", "up*", "x*y", "\t", "\x7f"}) {
         SCOPED_TRACE(argument);
         std::vector<KeyBytes> keys;
         std::string error;

@@ -83,9 +83,9 @@ TEST(PngWriter, StartsWithSignatureAndHeaderAndEndsWithEndChunk)
 {
     std::vector<std::uint8_t> rgb(4 * 3 * 2, 0x55);
     std::vector<std::uint8_t> png = EncodeRgbPng(4, 2, rgb.data());
-    const std::uint8_t start[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
-                                  'I',  'H', 'D', 'R', 0,    0,    0,    4,   0, 0, 0, 2,
-                                  8,    2,   0,   0,   0};
+    const std::uint8_t start[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,
+                                  0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 4,
+                                  0,    0,   0,   2,   8,    2,    0,    0,    0};
     ASSERT_GT(png.size(), sizeof start + 12);
     EXPECT_TRUE(std::equal(start, start + sizeof start, png.begin()));
     const std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
@@ -96,15 +96,15 @@ TEST(PngWriter, StartsWithSignatureAndHeaderAndEndsWithEndChunk)
 // each byte the difference from the same channel one pixel to the left.
 TEST(PngWriter, ImageDataHoldsSubFilteredRows)
 {
-    const std::uint8_t rgb[] = {10, 20, 30, 15, 20, 25, //
+    const std::uint8_t rgb[] = {10, 20, 30, 15,  20,  25, //
                                 0,  0,  0,  255, 255, 255};
     std::vector<std::uint8_t> png = EncodeRgbPng(2, 2, rgb);
     std::size_t idat = 8 + 25;
-    std::uint32_t length = std::uint32_t(png[idat]) << 24 | png[idat + 1] << 16 |
-                           png[idat + 2] << 8 | png[idat + 3];
+    std::uint32_t length =
+        std::uint32_t(png[idat]) << 24 | png[idat + 1] << 16 | png[idat + 2] << 8 | png[idat + 3];
     ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
     std::vector<std::uint8_t> stream(png.begin() + idat + 8, png.begin() + idat + 8 + length);
-    std::vector<std::uint8_t> expected = {1, 10, 20, 30, 5, 0, 251, //
+    std::vector<std::uint8_t> expected = {1, 10, 20, 30, 5,   0,   251, //
                                           1, 0,  0,  0,  255, 255, 255};
     EXPECT_EQ(Inflate(stream, expected.size()), expected);
 }

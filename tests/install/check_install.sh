@@ -2,7 +2,11 @@
 # Checks of the installed files and the .deb: `check_install.sh ENV stage` installs the build
 # into a staging root and packs and unpacks the .deb; the other checks then read the results.
 # Exit status 77 marks a check that does not apply to this build (no tarvelo).
+# The ENV file, written by CMake, sets build_dir, source_dir, stage, version, the /usr paths
+# bindir ... docdir, has_tarvelo and the tools cmake, cpack, generator and cxx.
+# shellcheck disable=SC2154
 set -euo pipefail
+# shellcheck source=/dev/null
 source "$1"
 check=$2
 destdir=$stage/destdir
@@ -50,11 +54,14 @@ tarvelo_files=(
     "$datadir/icons/hicolor/scalable/apps/tarvelo.svg"
 )
 
-stage() {
+install_and_pack() {
     rm -rf "$stage"
     mkdir -p "$stage/pkg"
     DESTDIR=$destdir quiet "$cmake" --install "$build_dir" --prefix /usr
-    quiet "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$stage/pkg"
+    # CPack's Makefile generator would first build the tree again in the middle of a test run;
+    # naming Ninja, which has no such pre-install step, packs the tree as it was built.
+    quiet "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$stage/pkg" \
+        -D CPACK_CMAKE_GENERATOR=Ninja
     quiet dpkg-deb -x "$(the_deb)" "$unpacked"
 }
 
@@ -106,7 +113,7 @@ cmake_driver() {
     quiet "$cmake" -S "$source_dir/user_driver" -B "$build" -G "$generator" \
         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" \
         -DCMAKE_PREFIX_PATH="$destdir/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-    grep -qx "fuzzyfan_DIR:PATH=$destdir$libdir/cmake/fuzzyfan" "$build/CMakeCache.txt" ||
+    grep -Fqx "fuzzyfan_DIR:PATH=$destdir$libdir/cmake/fuzzyfan" "$build/CMakeCache.txt" ||
         fail "find_package(fuzzyfan) did not find the staged package: $(grep fuzzyfan_DIR "$build/CMakeCache.txt")"
     quiet "$cmake" --build "$build"
     check_driver_output "$build/my_driver"
@@ -116,13 +123,13 @@ pkgconfig_driver() {
     local root flags pc
     for root in "$destdir" "$unpacked"; do
         pc=$root$libdir/pkgconfig/fuzzyfan.pc
-        grep -qx 'prefix=/usr' "$pc" || fail "$pc does not name the prefix /usr"
+        grep -Fqx 'prefix=/usr' "$pc" || fail "$pc does not name the prefix /usr"
         export PKG_CONFIG_LIBDIR=$root$libdir/pkgconfig PKG_CONFIG_SYSROOT_DIR=$root
         [[ $(pkg-config --modversion fuzzyfan) == "$version" ]] || fail "$pc: wrong version"
         flags=$(pkg-config --cflags --libs fuzzyfan)
         [[ " $flags " == *" -I$root$includedir/fuzzyfan "* && " $flags " == *" -L$root$libdir "* ]] ||
             fail "pkg-config flags do not point into $root: $flags"
-        # The driver's objects come first, so that the engine's main finds the contract functions.
+        # Sources before libraries, the order static libraries need.
         # shellcheck disable=SC2086
         quiet "$cxx" -Wall -Wextra -Werror -O2 "$source_dir/user_driver/driver.cpp" $flags \
             -o "$stage/pkgconfig-driver-$(basename "$root")"
@@ -178,10 +185,7 @@ deb_fields() {
     depends=$(dpkg-deb --field "$deb" Depends)
     echo "Depends: $depends"
     # dpkg-shlibdeps names each run-time library with a lowest version.
-    local library
-    for library in libc6; do
-        [[ ", $depends," =~ ,\ $library\ \(\>=\ [^\)]+\), ]] || fail "Depends lacks $library (>= ...)"
-    done
+    [[ ", $depends," =~ ,\ libc6\ \(\>=\ [^\)]+\), ]] || fail "Depends lacks libc6 (>= ...)"
     if [[ $has_tarvelo == 1 ]]; then
         [[ ", $depends," =~ ,\ libsdl2-2\.0-0\ \(\>=\ [^\)]+\), ]] || fail "Depends lacks the SDL2 runtime"
     else
@@ -216,8 +220,22 @@ desktop_entry() {
     [[ -f $unpacked$datadir/icons/hicolor/scalable/apps/tarvelo.svg ]] || fail "the icon is not installed"
 }
 
+lintian_clean() {
+    command -v lintian >/dev/null || exit 77
+    local suppressed=()
+    # Configured for a prefix other than /usr, GNUInstallDirs puts libraries in lib/ rather than
+    # the multiarch directory, where a cross build's pkg-config would look.
+    [[ $libdir == /usr/lib/*-*-* ]] || suppressed+=(--suppress-tags pkg-config-unavailable-for-cross-compilation)
+    local report status=0
+    report=$(lintian --fail-on error,warning "${suppressed[@]}" "$(the_deb)" 2>&1) || status=$?
+    report=$(grep -v '^running with root privileges' <<<"$report" || true)
+    [[ $status -eq 0 ]] || fail "lintian reports errors or warnings:"$'\n'"$report"
+    [[ -z $report ]] || echo "$report"
+}
+
 case $check in
-stage | quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry)
+stage) install_and_pack ;;
+quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean)
     "${check//-/_}" ;;
 *) fail "unknown check $check" ;;
 esac
