@@ -24,7 +24,7 @@ int getpixel(int x, int y)
 // since far off-screen end points give coordinates of up to 33 bits.
 static long long MinorOffset(long long k, long long major, long long minor)
 {
-    if (major == 0)
+    if (major == 0 || minor == 0)
         return 0;
     __int128 twice = __int128(2) * k * minor + major;
     return (long long)(twice / (__int128(2) * major));
