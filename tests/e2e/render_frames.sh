@@ -38,10 +38,10 @@ frame() {
 
 # expect NAME "X Y INDEX" ... : the pixels of the frame in both files.
 expect() {
-    local name=$1 spec x y index got colour
+    local name=$1 probe x y index got colour
     shift
-    for spec in "$@"; do
-        read -r x y index <<<"$spec"
+    for probe in "$@"; do
+        read -r x y index <<<"$probe"
         got=$(raw_index "$work/$name.raw" "$x" "$y")
         [[ $got == "$index" ]] || fail "$name: index at ($x, $y) is $got, expected $index"
         colour=$(png_colour "$work/$name.png" "$x" "$y")
