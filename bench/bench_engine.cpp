@@ -7,9 +7,7 @@
 static float temperature = 40, humidity = 20;
 static float fan_speed;
 
-void InitController(void)
-{
-}
+void InitController(void) {}
 
 void GetInputs(float *Uo, float *Vo)
 {

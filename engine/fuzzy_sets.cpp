@@ -17,7 +17,8 @@ float GetMembership(float xo, const float *X, const float *A)
             if (X[i] == X[i + 1]) {
                 ao = A[i] > A[i + 1] ? A[i] : A[i + 1];
             } else {
-                double slope = (double(A[i + 1]) - double(A[i])) / (double(X[i + 1]) - double(X[i]));
+                double slope =
+                    (double(A[i + 1]) - double(A[i])) / (double(X[i + 1]) - double(X[i]));
                 ao = float(double(A[i]) + slope * (double(xo) - double(X[i])));
             }
         }

@@ -7,7 +7,8 @@
 
 #include "fuzzy_engine.h"
 
-static const float t[17] = {40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120};
+static const float t[17] = {40, 45, 50, 55,  60,  65,  70,  75, 80,
+                            85, 90, 95, 100, 105, 110, 115, 120};
 static const float h[17] = {20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100};
 static short t_inc = 0;
 static short h_inc = 0;
@@ -22,9 +23,7 @@ static void FailOnWriteError(int written)
     std::exit(1);
 }
 
-void InitController(void)
-{
-}
+void InitController(void) {}
 
 void GetInputs(float *Uo, float *Vo)
 {

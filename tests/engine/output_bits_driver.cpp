@@ -10,9 +10,7 @@
 static int temperature = 40;
 static int humidity = 20;
 
-void InitController(void)
-{
-}
+void InitController(void) {}
 
 void GetInputs(float *Uo, float *Vo)
 {

@@ -11,7 +11,8 @@
 #include "fuzzy_engine.h"
 #include "reference_controller.h"
 
-namespace {
+namespace
+{
 
 float input_temperature, input_humidity;
 float last_output;
@@ -36,9 +37,7 @@ std::string Printed(float value)
 
 } // namespace
 
-void InitController(void)
-{
-}
+void InitController(void) {}
 
 void GetInputs(float *Uo, float *Vo)
 {
@@ -52,7 +51,8 @@ void SetOutput(float Yo)
     outputs_seen++;
 }
 
-namespace {
+namespace
+{
 
 TEST(ControlCycleTest, TemperatureSeventyTwoHumidityFortyFive)
 {
@@ -77,7 +77,8 @@ const CycleCase kCycleCases[] = {
     {70, 70, nullptr, "968.75"}, {70, 75, nullptr, "1012.50"},
 };
 
-class CycleCaseTest : public testing::TestWithParam<CycleCase> {
+class CycleCaseTest : public testing::TestWithParam<CycleCase>
+{
 };
 
 TEST_P(CycleCaseTest, GivesTheKnownFanSpeed)
@@ -121,9 +122,9 @@ TEST(ControlCycleTest, OutOfRangeInputsBehaveLikeTheNearestEnd)
         float temperature, humidity, like_temperature, like_humidity;
     };
     const Pair pairs[] = {
-        {-1e30f, 45, 40, 45},  {1e30f, 45, 120, 45}, {-inf, 30, 40, 30},  {inf, 30, 120, 30},
-        {72, -1e30f, 72, 20},  {72, 1e30f, 72, 100}, {72, -inf, 72, 20},  {72, inf, 72, 100},
-        {nan, 30, 120, 30},    {72, nan, 72, 100},   {nan, nan, 120, 100}, {-500, 500, 40, 100},
+        {-1e30f, 45, 40, 45}, {1e30f, 45, 120, 45}, {-inf, 30, 40, 30},   {inf, 30, 120, 30},
+        {72, -1e30f, 72, 20}, {72, 1e30f, 72, 100}, {72, -inf, 72, 20},   {72, inf, 72, 100},
+        {nan, 30, 120, 30},   {72, nan, 72, 100},   {nan, nan, 120, 100}, {-500, 500, 40, 100},
     };
     for (const Pair &p : pairs) {
         const float outside = RunCycle(p.temperature, p.humidity);

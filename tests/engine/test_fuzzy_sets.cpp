@@ -6,7 +6,8 @@
 
 #include "fuzzy_engine.h"
 
-namespace {
+namespace
+{
 
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -44,8 +45,8 @@ const MembershipCase kMembershipCases[] = {
     {"the shoulder's corner keeps full grade", 60, T, COOL, 1},
     {"the last breakpoint takes the last grade", 120, T, HOT, 1},
     {"halfway up the rising edge", 90, T, HOT, 0.5f},
-    {"zero-width last segment picks the larger, rising", 3, kZeroWidthLast,
-     kRisingAtLastBreakpoint, 0.7f},
+    {"zero-width last segment picks the larger, rising", 3, kZeroWidthLast, kRisingAtLastBreakpoint,
+     0.7f},
     {"zero-width last segment picks the larger, falling", 3, kZeroWidthLast,
      kFallingAtLastBreakpoint, 0.7f},
     {"zero-width inner segment never decides", 1, kZeroWidthInside, kStepDownInside, 0.2f},
@@ -58,7 +59,8 @@ void PrintTo(const MembershipCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class MembershipTest : public testing::TestWithParam<MembershipCase> {
+class MembershipTest : public testing::TestWithParam<MembershipCase>
+{
 };
 
 TEST_P(MembershipTest, GradeMatches)
@@ -140,7 +142,8 @@ void PrintTo(const DefuzzifyCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class DefuzzifyTest : public testing::TestWithParam<DefuzzifyCase> {
+class DefuzzifyTest : public testing::TestWithParam<DefuzzifyCase>
+{
 };
 
 TEST_P(DefuzzifyTest, CentroidOfSegmentMidpoints)

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace reference {
+namespace reference
+{
 
 using Wide = long double;
 
@@ -18,7 +19,8 @@ struct Grades {
 
 inline float Interpolate(float from, float to, float lo, float hi, float x)
 {
-    return float(Wide(from) + ((Wide(to) - Wide(from)) / (Wide(hi) - Wide(lo))) * (Wide(x) - Wide(lo)));
+    return float(Wide(from) +
+                 ((Wide(to) - Wide(from)) / (Wide(hi) - Wide(lo))) * (Wide(x) - Wide(lo)));
 }
 
 inline Grades Fuzzify(float x, float first, float width)

@@ -14,7 +14,8 @@
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 struct QuendisRun {
     int status = -1; // as from waitpid
@@ -35,7 +36,7 @@ std::string ReadAll(int fd)
 // Runs QUENDIS with the given arguments; stdout goes to `stdout_path` when given, else to a
 // pipe that is read (or closed at once, with `close_stdout_early`).
 QuendisRun RunQuendis(std::vector<std::string> args, const char *stdout_path = nullptr,
-               bool close_stdout_early = false)
+                      bool close_stdout_early = false)
 {
     int out_pipe[2], err_pipe[2];
     EXPECT_EQ(pipe(out_pipe), 0);
@@ -95,10 +96,12 @@ std::vector<std::string> Lines(const std::string &text)
     return lines;
 }
 
-const char kFirstLine[] = "  750.00  750.00  750.00  750.00  750.00  847.22  925.00  988.64"
-                          " 1041.67 1041.67 1041.67 1041.67 1041.67 1041.67 1041.67 1041.67 1041.67";
-const char kNinthLine[] = "  458.33  458.33  458.33  458.33  458.33  511.36  575.00  652.78"
-                          "  750.00  847.22  925.00  988.64 1041.67 1041.67 1041.67 1041.67 1041.67";
+const char kFirstLine[] =
+    "  750.00  750.00  750.00  750.00  750.00  847.22  925.00  988.64"
+    " 1041.67 1041.67 1041.67 1041.67 1041.67 1041.67 1041.67 1041.67 1041.67";
+const char kNinthLine[] =
+    "  458.33  458.33  458.33  458.33  458.33  511.36  575.00  652.78"
+    "  750.00  847.22  925.00  988.64 1041.67 1041.67 1041.67 1041.67 1041.67";
 
 TEST(QuendisTest, PrintsSeventeenLinesOfSeventeenFieldsAndExitsZero)
 {
