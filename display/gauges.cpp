@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "graphics.h"
+#include "saved_viewport.h"
 #include "truncate.h"
 
 // The gauge at (x, y) spans 81 x 146 pixels; its bar spans columns 40..70 above row 125.
@@ -32,11 +33,6 @@ static const int kLabelY = 140;
 static void SetGaugeViewport(int x, int y)
 {
     setviewport(x, y, x + kGaugeRight, y + kGaugeBottom, 1);
-}
-
-static void RestoreViewport(const ViewportSettings &saved)
-{
-    setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
 }
 
 void DrawGaugeFrame(int x, int y, const char *label)
