@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "frame_files.h"
-#include "fuzzy_engine.h"
 #include "key_names.h"
-#include "memory_backend.h"
+#include "render_frame.h"
 
 // Exit statuses besides 0.
 constexpr int kWriteFailed = 1;
@@ -61,24 +60,6 @@ static bool EndsProgram(const KeyBytes &key)
     return key.size() == 1 && (key[0] == 'q' || key[0] == 'Q');
 }
 
-// Runs each time the program is about to wait for a key; once the script is used up the
-// screen is the one to save.
-static void SaveWhenScriptDone(void *context)
-{
-    if (MemoryPendingKeys() > 0)
-        return;
-    const RenderRequest *request = static_cast<const RenderRequest *>(context);
-    std::vector<std::uint8_t> frame = MemoryScreenSnapshot();
-    bool ok = request->raw ? WriteFrameRaw(request->out_path, frame)
-                           : WriteFramePng(request->out_path, frame);
-    if (!ok) {
-        std::fprintf(stderr, "tarvelo_render: cannot write %s: %s\n", request->out_path,
-                     std::strerror(errno));
-        std::exit(kWriteFailed);
-    }
-    std::exit(0);
-}
-
 static int UsageError(const std::string &message)
 {
     std::fprintf(stderr, "tarvelo_render: %s\n", message.c_str());
@@ -88,7 +69,7 @@ static int UsageError(const std::string &message)
 
 int main(int argc, char **argv)
 {
-    static RenderRequest request{nullptr, false};
+    RenderRequest request{nullptr, false};
     std::vector<KeyBytes> keys;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -115,10 +96,13 @@ int main(int argc, char **argv)
     if (request.out_path == nullptr)
         return UsageError("no output file given");
 
-    InitController();
-    MemorySetWaitHook(SaveWhenScriptDone, &request);
-    for (const KeyBytes &key : keys)
-        MemoryQueueKey(key);
-    for (;;)
-        RunControlCycle();
+    std::vector<std::uint8_t> frame = RenderFrameForKeys(keys);
+    bool ok = request.raw ? WriteFrameRaw(request.out_path, frame)
+                          : WriteFramePng(request.out_path, frame);
+    if (!ok) {
+        std::fprintf(stderr, "tarvelo_render: cannot write %s: %s\n", request.out_path,
+                     std::strerror(errno));
+        return kWriteFailed;
+    }
+    return 0;
 }
