@@ -14,13 +14,22 @@ static bool IsExtendedLead(int byte)
     return false;
 }
 
-int GetKey(void)
+// The next key byte or close request; pointer events are not keys and are passed over.
+static int ReadKeyByte(void)
 {
     int key = readkey();
+    while (key == kKeyPointerEvent)
+        key = readkey();
+    return key;
+}
+
+int GetKey(void)
+{
+    int key = ReadKeyByte();
     if (key == kKeyCloseRequested)
         return kKeyWindowClosed;
     if (IsExtendedLead(key)) {
-        key = readkey();
+        key = ReadKeyByte();
         if (key == kKeyCloseRequested)
             return kKeyWindowClosed;
         key |= 128;

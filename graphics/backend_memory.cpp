@@ -11,8 +11,10 @@
 #include <utility>
 
 struct ScriptedEvent {
-    std::vector<int> bytes; // empty for a close request
+    std::vector<int> bytes; // empty for a close request or a pointer event
     bool close;
+    bool is_pointer;
+    PointerEvent pointer;
 };
 
 struct MemoryBackendState {
@@ -76,6 +78,10 @@ void BackendPumpEvents(bool wait)
         PushCloseRequest();
         return;
     }
+    if (event.is_pointer) {
+        PushPointerEvent(event.pointer);
+        return;
+    }
     for (int byte : event.bytes)
         PushKeyByte(byte);
 }
@@ -95,12 +101,17 @@ std::vector<std::uint8_t> MemoryScreenSnapshot(void)
 
 void MemoryQueueKey(std::vector<int> bytes)
 {
-    g_memory.script.push_back({std::move(bytes), false});
+    g_memory.script.push_back({std::move(bytes), false, false, PointerEvent()});
 }
 
 void MemoryQueueCloseRequest(void)
 {
-    g_memory.script.push_back({{}, true});
+    g_memory.script.push_back({{}, true, false, PointerEvent()});
+}
+
+void MemoryQueuePointer(const PointerEvent &event)
+{
+    g_memory.script.push_back({{}, false, true, event});
 }
 
 int MemoryPendingKeys(void)

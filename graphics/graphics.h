@@ -75,9 +75,37 @@ void outtextxy(int x, int y, const char *text);
 
 // The keyboard of the screen, as a console byte stream.
 constexpr int kKeyCloseRequested = -1;
+constexpr int kKeyPointerEvent = -2;
 // Blocks until a key byte is available and returns it (0..255); extended keys arrive as
 // two bytes, a lead byte 0 or 224 and then the scan code. Shows the screen's pending
-// changes before it blocks. Returns kKeyCloseRequested when the user closed the window.
+// changes before it blocks. Returns kKeyCloseRequested when the user closed the window,
+// and kKeyPointerEvent when the next input was a pointer event (getpointerevent gives it).
 int readkey(void);
+
+// What the pointer did.
+enum PointerAction {
+    kPointerPress = 1,   // a button went down
+    kPointerRelease = 2, // a button went up
+    kPointerMotion = 3,  // the pointer moved while at least one button was held
+    kPointerWheel = 4,   // the wheel turned
+};
+
+constexpr int kPointerLeft = 1;
+constexpr int kPointerMiddle = 2;
+constexpr int kPointerRight = 3;
+
+// One pointer event in the coordinates of the 640 x 480 picture, whatever the window's
+// scale and offset; a drag may leave the picture, so x and y can be any int.
+struct PointerEvent {
+    int action;  // a PointerAction
+    int x, y;    // picture position of the pointer
+    int buttons; // press and release: the button (kPointerLeft...); motion: the held
+                 // buttons as a mask, bit (button - 1) per button; wheel: 0
+    int wheel;   // wheel: notches, positive when turned up (away from the user); else 0
+};
+
+// The pointer event that the latest readkey returned kKeyPointerEvent for; all zero
+// before the first one.
+void getpointerevent(PointerEvent *event);
 
 #endif

@@ -1,54 +1,87 @@
-// The keyboard of the screen: a queue of key bytes and close requests filled by the backend,
-// read one entry at a time by readkey.
+// The input of the screen: a queue of key bytes, pointer events and close requests filled by
+// the backend, read one entry at a time by readkey.
 #include "screen_state.h"
 
 constexpr int kQueueSize = 256;
 
-struct KeyQueue {
-    int entries[kQueueSize]; // bytes 0..255, or kKeyCloseRequested
-    int first;
-    int count;
+struct InputEntry {
+    int key;              // byte 0..255, kKeyCloseRequested or kKeyPointerEvent
+    PointerEvent pointer; // for kKeyPointerEvent
 };
 
-static KeyQueue g_keys;
+struct InputQueue {
+    InputEntry entries[kQueueSize];
+    int first;
+    int count;
+    PointerEvent last_pointer; // the one readkey handed out most recently
+};
+
+static InputQueue g_input;
 
 void ResetKeyQueue(void)
 {
-    g_keys.first = 0;
-    g_keys.count = 0;
+    g_input.first = 0;
+    g_input.count = 0;
+    g_input.last_pointer = PointerEvent();
+}
+
+static InputEntry &EntryAt(int index)
+{
+    return g_input.entries[(g_input.first + index) % kQueueSize];
 }
 
 // A full queue drops what comes after, like a keyboard buffer that overflows.
-static void PushEntry(int entry)
+static void PushEntry(const InputEntry &entry)
 {
-    if (g_keys.count == kQueueSize)
+    if (g_input.count == kQueueSize)
         return;
-    g_keys.entries[(g_keys.first + g_keys.count) % kQueueSize] = entry;
-    g_keys.count++;
+    EntryAt(g_input.count) = entry;
+    g_input.count++;
 }
 
 void PushKeyByte(int byte)
 {
-    PushEntry(byte & 0xFF);
+    PushEntry({byte & 0xFF, PointerEvent()});
 }
 
 void PushCloseRequest(void)
 {
-    PushEntry(kKeyCloseRequested);
+    PushEntry({kKeyCloseRequested, PointerEvent()});
+}
+
+void PushPointerEvent(const PointerEvent &event)
+{
+    if (event.action == kPointerMotion && g_input.count > 0) {
+        InputEntry &last = EntryAt(g_input.count - 1);
+        if (last.key == kKeyPointerEvent && last.pointer.action == kPointerMotion &&
+            last.pointer.buttons == event.buttons) {
+            last.pointer = event;
+            return;
+        }
+    }
+    PushEntry({kKeyPointerEvent, event});
 }
 
 int readkey(void)
 {
-    if (g_keys.count == 0)
+    if (g_input.count == 0)
         BackendPumpEvents(false);
-    if (g_keys.count == 0) {
+    if (g_input.count == 0) {
         // Only an idle wait shows the screen, so a burst of keys costs no present at all.
         PresentChanges();
-        while (g_keys.count == 0)
+        while (g_input.count == 0)
             BackendPumpEvents(true);
     }
-    int entry = g_keys.entries[g_keys.first];
-    g_keys.first = (g_keys.first + 1) % kQueueSize;
-    g_keys.count--;
-    return entry;
+    const InputEntry &entry = EntryAt(0);
+    int key = entry.key;
+    if (key == kKeyPointerEvent)
+        g_input.last_pointer = entry.pointer;
+    g_input.first = (g_input.first + 1) % kQueueSize;
+    g_input.count--;
+    return key;
+}
+
+void getpointerevent(PointerEvent *event)
+{
+    *event = g_input.last_pointer;
 }

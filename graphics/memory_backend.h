@@ -17,7 +17,9 @@ std::vector<std::uint8_t> MemoryScreenSnapshot(void);
 void MemoryQueueKey(std::vector<int> bytes);
 // Appends a close request from the window system.
 void MemoryQueueCloseRequest(void);
-// Number of scripted keys not yet delivered.
+// Appends one pointer event, delivered in script order with the keys.
+void MemoryQueuePointer(const PointerEvent &event);
+// Number of scripted keys, pointer events and close requests not yet delivered.
 int MemoryPendingKeys(void);
 // Drops the script and the hook, clears the failure set below and the record of presents.
 void MemoryResetBackend(void);

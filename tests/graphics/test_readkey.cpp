@@ -130,4 +130,47 @@ TEST_F(Readkey, EmptyScriptEndsTheProcessWithStatus3AfterTheHook)
     EXPECT_EXIT(readkey(), testing::ExitedWithCode(3), "hook ran");
 }
 
+TEST_F(Readkey, PointerEventsComeInOrderWithTheKeys)
+{
+    MemoryQueueKey({'a'});
+    MemoryQueuePointer({kPointerPress, 100, 50, kPointerLeft, 0});
+    MemoryQueueKey({'b'});
+    MemoryQueuePointer({kPointerWheel, -3, 700, 0, -2});
+    EXPECT_EQ(readkey(), 'a');
+    EXPECT_EQ(readkey(), kKeyPointerEvent);
+    PointerEvent event;
+    getpointerevent(&event);
+    EXPECT_EQ(event.action, kPointerPress);
+    EXPECT_EQ(event.x, 100);
+    EXPECT_EQ(event.y, 50);
+    EXPECT_EQ(event.buttons, kPointerLeft);
+    EXPECT_EQ(readkey(), 'b');
+    EXPECT_EQ(readkey(), kKeyPointerEvent);
+    getpointerevent(&event);
+    EXPECT_EQ(event.action, kPointerWheel);
+    EXPECT_EQ(event.x, -3);
+    EXPECT_EQ(event.y, 700);
+    EXPECT_EQ(event.wheel, -2);
+}
+
+TEST_F(Readkey, MotionWithTheSameButtonsReplacesTheMotionBeforeIt)
+{
+    PushPointerEvent({kPointerMotion, 1, 1, 1, 0});
+    PushPointerEvent({kPointerMotion, 2, 2, 1, 0});
+    PushPointerEvent({kPointerMotion, 3, 3, 3, 0}); // other buttons held: kept apart
+    PushKeyByte('k');
+    PushPointerEvent({kPointerMotion, 4, 4, 3, 0}); // after a key: kept apart
+    const int expected_x[] = {2, 3, -1, 4};
+    for (int x : expected_x) {
+        if (x < 0) {
+            EXPECT_EQ(readkey(), 'k');
+            continue;
+        }
+        EXPECT_EQ(readkey(), kKeyPointerEvent);
+        PointerEvent event;
+        getpointerevent(&event);
+        EXPECT_EQ(event.x, x);
+    }
+}
+
 } // namespace
