@@ -29,9 +29,7 @@ std::vector<std::uint8_t> RenderFrameForKeys(const std::vector<std::vector<int>>
 {
     closegraph();
     MemoryResetBackend();
-    t_cur = kStartTemperature;
-    h_cur = kStartHumidity;
-    fs_cur = kStartFanSpeed;
+    ResetTarveloDriver();
     InitController();
 
     std::size_t pressed = 0;

@@ -15,6 +15,13 @@ float t_cur = kStartTemperature;
 float h_cur = kStartHumidity;
 float fs_cur = kStartFanSpeed;
 
+void ResetTarveloDriver(void)
+{
+    t_cur = kStartTemperature;
+    h_cur = kStartHumidity;
+    fs_cur = kStartFanSpeed;
+}
+
 struct HelpLine {
     int y;
     const char *text;

@@ -11,4 +11,8 @@ constexpr float kStartTemperature = 72.0f;
 constexpr float kStartHumidity = 45.0f;
 constexpr float kStartFanSpeed = 250.0f;
 
+// Puts the driver back to its start values, for tests and tools that run it more than once
+// in one process; the screen is left alone.
+void ResetTarveloDriver(void);
+
 #endif

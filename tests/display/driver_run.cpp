@@ -12,9 +12,7 @@ void ResetDriver(void)
 {
     closegraph();
     MemoryResetBackend();
-    t_cur = 72;
-    h_cur = 45;
-    fs_cur = 250;
+    ResetTarveloDriver();
 }
 
 static void RecordWait(void *context)

@@ -70,6 +70,7 @@ Screen ReferencePicture(const Wait &wait)
 {
     closegraph();
     MemoryResetBackend();
+    ResetTarveloDriver();
     t_cur = wait.t;
     h_cur = wait.h;
     fs_cur = wait.fs;
