@@ -5,6 +5,7 @@
 #include "fuzzy_engine.h"
 #include "graphics.h"
 #include "saved_viewport.h"
+#include "screen_position.h"
 #include "truncate.h"
 
 // The panel at (x, y) spans 320 x 151 pixels; the plot has 256 columns and 100 rows per grade.
@@ -41,7 +42,7 @@ static const GradeLabel kGradeLabels[] = {{15, 30, "1.0"}, {15, 80, "0.5"}, {15,
 
 static void SetPanelViewport(int x, int y)
 {
-    setviewport(x, y, x + kPanelRight, y + kPanelBottom, 1);
+    setviewport(x, y, OffsetPosition(x, kPanelRight), OffsetPosition(y, kPanelBottom), 1);
 }
 
 void DrawSetPanel(int x, int y, const char *title, const char *label1, const char *label2,

@@ -6,6 +6,7 @@
 
 #include "graphics.h"
 #include "saved_viewport.h"
+#include "screen_position.h"
 #include "truncate.h"
 
 // The gauge at (x, y) spans 81 x 146 pixels; its bar spans columns 40..70 above row 125.
@@ -32,7 +33,7 @@ static const int kLabelY = 140;
 
 static void SetGaugeViewport(int x, int y)
 {
-    setviewport(x, y, x + kGaugeRight, y + kGaugeBottom, 1);
+    setviewport(x, y, OffsetPosition(x, kGaugeRight), OffsetPosition(y, kGaugeBottom), 1);
 }
 
 void DrawGaugeFrame(int x, int y, const char *label)

@@ -1,6 +1,22 @@
 // Our own 640 x 480, 16-colour graphics library: one screen of palette indices kept in
 // memory, drawn on through a clipping viewport, shown by whichever backend is linked in
 // (a desktop window for the program, an in-memory screen for tests).
+//
+// Any argument is safe. Every function of this library accepts any value of its parameters
+// and never has undefined behaviour:
+// - any int as a coordinate, size or mode; positions are summed in 64 bits, so nothing
+//   overflows, and whatever falls off the screen is simply not drawn;
+// - any int as a colour: it is masked to its low four bits (colour & 15, so -1 is 15 and 16
+//   is 0), and every pixel of the screen always holds an index 0..15;
+// - any viewport, also inverted, empty or off the screen: with clipping on nothing is
+//   drawn outside it, and nothing is ever drawn outside the screen;
+// - any text: NULL draws nothing, as does the empty text; bytes outside printable ASCII
+//   draw nothing but take their cell; any length, 100,000 characters or more;
+// - a null pointer where a result is to be written: nothing is written.
+// Values out of range of a setting (write mode, fill pattern, justification) are ignored or
+// folded as each function says. The same rule holds for the chart and gauge routines built
+// on this library: any position, any float (NaN, infinities, 1e30), any text, and they
+// give back the caller's viewport.
 #ifndef GRAPHICS_H
 #define GRAPHICS_H
 
@@ -55,7 +71,7 @@ void cleardevice(void);   // whole screen to black, viewport back to the whole s
 void clearviewport(void); // current viewport to black
 
 void getviewsettings(ViewportSettings *viewport);
-// Later coordinates are relative to (left, top).
+// Later coordinates are relative to (left, top); any rectangle is accepted as given.
 void setviewport(int left, int top, int right, int bottom, int clip);
 
 void setcolor(int colour);
@@ -70,7 +86,7 @@ void line(int x1, int y1, int x2, int y2);
 void rectangle(int left, int top, int right, int bottom);
 void bar(int left, int top, int right, int bottom); // filled, corners in any order
 // Draws printable ASCII in the 8 x 8 font, in the current colour, justified on (x, y);
-// only the glyphs' own pixels are set.
+// only the glyphs' own pixels are set. NULL draws nothing.
 void outtextxy(int x, int y, const char *text);
 
 // The keyboard of the screen, as a console byte stream.

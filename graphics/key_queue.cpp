@@ -83,5 +83,6 @@ int readkey(void)
 
 void getpointerevent(PointerEvent *event)
 {
-    *event = g_input.last_pointer;
+    if (event != nullptr)
+        *event = g_input.last_pointer;
 }

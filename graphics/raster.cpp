@@ -19,19 +19,44 @@ int getpixel(int x, int y)
     return g_screen.pixels[sy][sx];
 }
 
-// How far the minor coordinate has moved after k steps along the major one: k * minor / major
-// rounded half up, which is where Bresenham's error term puts it. The product needs 128 bits
-// since far off-screen end points give coordinates of up to 33 bits.
-static long long MinorOffset(long long k, long long major, long long minor)
+// The quotient and remainder of (m * k + c) / d, for 0 <= m <= d, 0 <= c < d and k >= 0.
+// k is taken one bit at a time, so no intermediate exceeds 2 * d: exact in 64 bits for the
+// 35-bit values that screen positions made of two ints give.
+struct Division {
+    long long quotient, remainder;
+};
+
+static Division MultiplyDivide(long long k, long long m, long long c, long long d)
 {
-    if (major == 0 || minor == 0)
-        return 0;
-    __int128 twice = __int128(2) * k * minor + major;
-    return (long long)(twice / (__int128(2) * major));
+    Division result = {0, 0};
+    for (int bit = 62; bit >= 0; bit--) {
+        result.quotient *= 2;
+        result.remainder *= 2;
+        if (result.remainder >= d) {
+            result.remainder -= d;
+            result.quotient++;
+        }
+        if ((k >> bit) & 1) {
+            result.remainder += m;
+            if (result.remainder >= d) {
+                result.remainder -= d;
+                result.quotient++;
+            }
+        }
+    }
+    result.remainder += c;
+    if (result.remainder >= d) {
+        result.remainder -= d;
+        result.quotient++;
+    }
+    return result;
 }
 
-// Draws the line pixel by pixel, visiting only the stretch of the major axis that can be
-// seen, so that lines with end points far off the screen cost no more than visible ones.
+// Draws the line pixel by pixel. After k steps along the major axis the minor coordinate
+// has moved k * minor / major rounded half up, which is where Bresenham's error term puts
+// it. Only the stretch of the major axis that can be seen is visited: its first offset is
+// computed exactly, then an error term steps on, so far off-screen end points cost no more
+// than visible ones.
 static void DrawLine(int x1, int y1, int x2, int y2, int colour, int mode)
 {
     ScreenRect area;
@@ -54,17 +79,32 @@ static void DrawLine(int x1, int y1, int x2, int y2, int colour, int mode)
         std::swap(u1, u2);
         std::swap(v1, v2);
     }
+    long long u_first = std::max(u1, u_min);
+    long long u_last = std::min(u2, u_max);
+    if (u_first > u_last)
+        return;
     long long du = u2 - u1;
     long long dv = std::llabs(v2 - v1);
     long long v_step = v2 < v1 ? -1 : 1;
-    for (long long u = std::max(u1, u_min); u <= std::min(u2, u_max); u++) {
-        long long v = v1 + v_step * MinorOffset(u - u1, du, dv);
-        if (v < v_min || v > v_max)
-            continue;
-        if (steep)
-            WriteScreenPixel(int(v), int(u), colour, mode);
-        else
-            WriteScreenPixel(int(u), int(v), colour, mode);
+    // The offset is (2 * k * dv + du) / (2 * du); a zero-length line has offset 0.
+    long long denominator = 2 * du;
+    long long increment = 2 * dv;
+    Division offset = {0, 0};
+    if (du != 0)
+        offset = MultiplyDivide(u_first - u1, increment, du, denominator);
+    for (long long u = u_first; u <= u_last; u++) {
+        long long v = v1 + v_step * offset.quotient;
+        if (v >= v_min && v <= v_max) {
+            if (steep)
+                WriteScreenPixel(int(v), int(u), colour, mode);
+            else
+                WriteScreenPixel(int(u), int(v), colour, mode);
+        }
+        offset.remainder += increment;
+        if (offset.remainder >= denominator) {
+            offset.remainder -= denominator;
+            offset.quotient++;
+        }
     }
 }
 

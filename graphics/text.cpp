@@ -2,6 +2,7 @@
 #include "font8x8.h"
 #include "screen_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 // Where the text's box starts, given its length along that axis and the justification.
@@ -14,12 +15,29 @@ static long long BoxStart(long long at, long long length, int justification, int
     return at - length + 1;
 }
 
+// The largest integer not above a / b, for b > 0.
+static long long FloorDivide(long long a, long long b)
+{
+    long long quotient = a / b;
+    return (a % b != 0 && a < 0) ? quotient - 1 : quotient;
+}
+
 void outtextxy(int x, int y, const char *text)
 {
+    if (text == nullptr)
+        return;
+    ScreenRect area;
+    if (!DrawableArea(&area))
+        return;
     long long n = (long long)std::strlen(text);
     long long left = BoxStart(x, n * kFontCellSize, g_screen.text_horizontal, kLeftText);
     long long top = BoxStart(y, kFontCellSize, g_screen.text_vertical, kTopText);
-    for (long long i = 0; i < n; i++) {
+    // Only the cells that reach into the drawable area are visited, so a long text costs no
+    // more than the part of it that can be seen.
+    long long screen_left = g_screen.viewport.left + left;
+    long long first = std::max(0LL, FloorDivide(area.left - screen_left, kFontCellSize));
+    long long last = std::min(n - 1, FloorDivide(area.right - screen_left, kFontCellSize));
+    for (long long i = first; i <= last; i++) {
         const std::uint8_t *rows = GlyphRows((unsigned char)text[i]);
         if (rows == nullptr)
             continue;

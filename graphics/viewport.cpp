@@ -3,7 +3,8 @@
 
 void getviewsettings(ViewportSettings *viewport)
 {
-    *viewport = g_screen.viewport;
+    if (viewport != nullptr)
+        *viewport = g_screen.viewport;
 }
 
 // Any rectangle is taken as given; drawing is always cut to the screen as well.

@@ -4,39 +4,52 @@
 #include "graphics.h"
 
 #include <algorithm>
+#include <climits>
 
-static int LargestScale(int width, int height)
+// Window sizes and positions are summed in 64 bits and brought back into int at the end, so
+// that no size a window system reports can overflow.
+static int ClampToInt(long long value)
 {
-    return std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+    return int(std::min<long long>(std::max<long long>(value, INT_MIN), INT_MAX));
+}
+
+static int LargestScale(long long width, long long height)
+{
+    return int(std::max(1LL, std::min(width / kScreenWidth, height / kScreenHeight)));
 }
 
 int InitialWindowScale(int usable_width, int usable_height, int border_width, int border_height)
 {
-    return LargestScale(usable_width - border_width, usable_height - border_height);
+    return LargestScale((long long)usable_width - border_width,
+                        (long long)usable_height - border_height);
 }
 
 WindowPlacement PlaceScreenInWindow(int window_width, int window_height)
 {
     WindowPlacement placement;
     placement.scale = LargestScale(window_width, window_height);
-    placement.left = (window_width - kScreenWidth * placement.scale) / 2;
-    placement.top = (window_height - kScreenHeight * placement.scale) / 2;
+    placement.left =
+        ClampToInt(((long long)window_width - (long long)kScreenWidth * placement.scale) / 2);
+    placement.top =
+        ClampToInt(((long long)window_height - (long long)kScreenHeight * placement.scale) / 2);
     return placement;
 }
 
 bool ScreenRectInWindow(const WindowPlacement &placement, int window_width, int window_height,
                         const ScreenRect &changed, WindowArea *area)
 {
-    int scale = placement.scale;
-    ScreenRect on_screen{std::max(0, changed.left), std::max(0, changed.top),
-                         std::min(kScreenWidth - 1, changed.right),
-                         std::min(kScreenHeight - 1, changed.bottom)};
-    int left = std::max(0, placement.left + on_screen.left * scale);
-    int top = std::max(0, placement.top + on_screen.top * scale);
-    int right = std::min(window_width, placement.left + (on_screen.right + 1) * scale);
-    int bottom = std::min(window_height, placement.top + (on_screen.bottom + 1) * scale);
+    long long scale = std::max(1, placement.scale);
+    long long on_left = std::max(0, changed.left);
+    long long on_top = std::max(0, changed.top);
+    long long on_right = std::min(kScreenWidth - 1, changed.right);
+    long long on_bottom = std::min(kScreenHeight - 1, changed.bottom);
+    long long left = std::max(0LL, placement.left + on_left * scale);
+    long long top = std::max(0LL, placement.top + on_top * scale);
+    long long right = std::min<long long>(window_width, placement.left + (on_right + 1) * scale);
+    long long bottom = std::min<long long>(window_height, placement.top + (on_bottom + 1) * scale);
     if (left >= right || top >= bottom)
         return false;
-    *area = WindowArea{left, top, right - left, bottom - top};
+    if (area != nullptr)
+        *area = WindowArea{int(left), int(top), int(right - left), int(bottom - top)};
     return true;
 }
