@@ -13,9 +13,11 @@ static int ClampToInt(long long value)
     return int(std::min<long long>(std::max<long long>(value, INT_MIN), INT_MAX));
 }
 
+// At most the scale whose window width still fits in an int.
 static int LargestScale(long long width, long long height)
 {
-    return int(std::max(1LL, std::min(width / kScreenWidth, height / kScreenHeight)));
+    long long fits = std::min(width / kScreenWidth, height / kScreenHeight);
+    return int(std::max(1LL, std::min<long long>(fits, INT_MAX / kScreenWidth)));
 }
 
 int InitialWindowScale(int usable_width, int usable_height, int border_width, int border_height)
