@@ -1,0 +1,275 @@
+// Fuzz target: the byte stream decoded into calls of the graphics library and of the chart
+// and gauge routines, with any arguments. After every call the rules of the library must
+// hold: every pixel an index 0..15, no pixel changed outside the area the call may draw in
+// (compared with a copy of the screen taken before it), and the viewport as it was unless
+// the call sets it.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "charts.h"
+#include "fuzz_bytes.h"
+#include "fuzzy_engine.h"
+#include "gauges.h"
+#include "graphics.h"
+#include "memory_backend.h"
+
+namespace
+{
+
+// A screen rectangle in 64 bits, so that any corner can be written down exactly.
+struct Area {
+    long long left, top, right, bottom;
+};
+
+const Area kWholeScreen = {0, 0, kScreenWidth - 1, kScreenHeight - 1};
+const Area kNothing = {0, 0, -1, -1};
+
+std::uint8_t g_before[kScreenHeight][kScreenWidth];
+
+[[noreturn]] void Fail(const char *call, const char *what)
+{
+    std::fprintf(stderr, "drawing rule broken by %s: %s\n", call, what);
+    std::abort();
+}
+
+bool SameViewport(const ViewportSettings &a, const ViewportSettings &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
+           a.clip == b.clip;
+}
+
+// Where the library may draw under the viewport: inside it with clipping on, anywhere on
+// the screen with clipping off.
+Area DrawableUnder(const ViewportSettings &v)
+{
+    if (!v.clip)
+        return kWholeScreen;
+    return {v.left, v.top, v.right, v.bottom};
+}
+
+// A routine's own box at (x, y) of the given size.
+Area BoxAt(int x, int y, int right, int bottom)
+{
+    return {x, y, (long long)x + right, (long long)y + bottom};
+}
+
+void CheckScreen(const char *call, const Area &allowed)
+{
+    const std::uint8_t *pixels = ScreenPixels();
+    for (int y = 0; y < kScreenHeight; y++) {
+        const std::uint8_t *row = pixels + y * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; x++) {
+            if (row[x] > 15)
+                Fail(call, "a pixel holds an index above 15");
+            bool inside = x >= allowed.left && x <= allowed.right && y >= allowed.top &&
+                          y <= allowed.bottom;
+            if (!inside && row[x] != g_before[y][x])
+                Fail(call, "a pixel outside its area changed");
+        }
+    }
+}
+
+// A universe or a set of grades: one of the built-in ones or five floats of the stream.
+void TakeSet(FuzzBytes *in, float *set)
+{
+    static const float *const kBuiltIn[] = {T, H, FS, COOL, WARM, HOT, MOIST, HIGH, ZERO};
+    std::uint8_t selector = TakeByte(in);
+    if (selector % 2 == 0) {
+        const float *chosen = kBuiltIn[selector / 2 % (sizeof kBuiltIn / sizeof kBuiltIn[0])];
+        std::copy(chosen, chosen + kSetSize, set);
+        return;
+    }
+    for (int i = 0; i < kSetSize; i++)
+        set[i] = TakeFloat(in);
+}
+
+// Runs one call decoded from the stream and checks the rules after it.
+void RunCall(FuzzBytes *in)
+{
+    ViewportSettings viewport;
+    getviewsettings(&viewport);
+    std::memcpy(g_before, ScreenPixels(), sizeof g_before);
+    Area allowed = kNothing;
+    bool keeps_viewport = true;
+    const char *call = "";
+    std::string texts[4];
+    float X[kSetSize], A[kSetSize];
+
+    switch (TakeByte(in) % 20) {
+    case 0: {
+        call = "setviewport";
+        int left = TakeInt(in), top = TakeInt(in), right = TakeInt(in), bottom = TakeInt(in);
+        int clip = TakeByte(in) % 3 == 0 ? TakeInt(in) : 1;
+        setviewport(left, top, right, bottom, clip);
+        ViewportSettings now;
+        getviewsettings(&now);
+        if (!SameViewport(now, {left, top, right, bottom, clip}))
+            Fail(call, "the viewport is not the one given");
+        keeps_viewport = false;
+        break;
+    }
+    case 1: {
+        call = "setcolor";
+        setcolor(TakeInt(in));
+        if (getcolor() < 0 || getcolor() > 15)
+            Fail(call, "getcolor is not an index 0..15");
+        break;
+    }
+    case 2:
+        call = "setwritemode";
+        setwritemode(TakeByte(in) % 2 ? TakeByte(in) % 2 : TakeInt(in));
+        break;
+    case 3: {
+        call = "setfillstyle";
+        int pattern = TakeInt(in);
+        setfillstyle(pattern, TakeInt(in));
+        break;
+    }
+    case 4: {
+        call = "settextjustify";
+        int horizontal = TakeByte(in) % 2 ? TakeByte(in) % 3 : TakeInt(in);
+        int vertical = TakeByte(in) % 2 ? TakeByte(in) % 3 : TakeInt(in);
+        settextjustify(horizontal, vertical);
+        break;
+    }
+    case 5: {
+        call = "putpixel";
+        int x = TakeInt(in), y = TakeInt(in);
+        putpixel(x, y, TakeInt(in));
+        allowed = DrawableUnder(viewport);
+        break;
+    }
+    case 6: {
+        call = "getpixel";
+        int x = TakeInt(in), y = TakeInt(in);
+        int pixel = getpixel(x, y);
+        if (pixel < 0 || pixel > 15)
+            Fail(call, "getpixel is not an index 0..15");
+        break;
+    }
+    case 7: {
+        call = "line";
+        int x1 = TakeInt(in), y1 = TakeInt(in), x2 = TakeInt(in), y2 = TakeInt(in);
+        line(x1, y1, x2, y2);
+        allowed = DrawableUnder(viewport);
+        break;
+    }
+    case 8: {
+        call = "rectangle";
+        int left = TakeInt(in), top = TakeInt(in), right = TakeInt(in), bottom = TakeInt(in);
+        rectangle(left, top, right, bottom);
+        allowed = DrawableUnder(viewport);
+        break;
+    }
+    case 9: {
+        call = "bar";
+        int left = TakeInt(in), top = TakeInt(in), right = TakeInt(in), bottom = TakeInt(in);
+        bar(left, top, right, bottom);
+        allowed = DrawableUnder(viewport);
+        break;
+    }
+    case 10: {
+        call = "outtextxy";
+        int x = TakeInt(in), y = TakeInt(in);
+        outtextxy(x, y, TakeText(in, &texts[0]));
+        allowed = DrawableUnder(viewport);
+        break;
+    }
+    case 11:
+        call = "clearviewport";
+        clearviewport();
+        allowed = {viewport.left, viewport.top, viewport.right, viewport.bottom};
+        break;
+    case 12: {
+        call = "cleardevice";
+        cleardevice();
+        ViewportSettings now;
+        getviewsettings(&now);
+        if (!SameViewport(now, {0, 0, kScreenWidth - 1, kScreenHeight - 1, 1}))
+            Fail(call, "the viewport is not the whole screen");
+        allowed = kWholeScreen;
+        keeps_viewport = false;
+        break;
+    }
+    case 13:
+        call = "getviewsettings";
+        getviewsettings(TakeByte(in) % 2 ? nullptr : &viewport);
+        break;
+    case 14: {
+        call = "DrawSetPanel";
+        int x = TakeInt(in), y = TakeInt(in);
+        const char *title = TakeText(in, &texts[0]);
+        const char *label1 = TakeText(in, &texts[1]);
+        const char *label2 = TakeText(in, &texts[2]);
+        DrawSetPanel(x, y, title, label1, label2, TakeText(in, &texts[3]));
+        allowed = BoxAt(x, y, 319, 150);
+        break;
+    }
+    case 15: {
+        call = "PlotFuzzySet";
+        int x = TakeInt(in), y = TakeInt(in);
+        TakeSet(in, X);
+        TakeSet(in, A);
+        PlotFuzzySet(x, y, X, A, TakeInt(in));
+        allowed = BoxAt(x, y, 319, 150);
+        break;
+    }
+    case 16: {
+        call = "DrawValueCursor";
+        int x = TakeInt(in), y = TakeInt(in);
+        float xo = TakeFloat(in);
+        TakeSet(in, X);
+        DrawValueCursor(x, y, xo, X);
+        allowed = BoxAt(x, y, 319, 150);
+        break;
+    }
+    case 17: {
+        call = "DrawGaugeFrame";
+        int x = TakeInt(in), y = TakeInt(in);
+        DrawGaugeFrame(x, y, TakeText(in, &texts[0]));
+        allowed = BoxAt(x, y, 80, 145);
+        break;
+    }
+    case 18: {
+        call = "DrawGaugeValue";
+        int x = TakeInt(in), y = TakeInt(in);
+        float xo = TakeFloat(in);
+        TakeSet(in, X);
+        DrawGaugeValue(x, y, xo, X, TakeInt(in));
+        allowed = BoxAt(x, y, 80, 145);
+        break;
+    }
+    default:
+        call = "getcolor";
+        if (getcolor() < 0 || getcolor() > 15)
+            Fail(call, "getcolor is not an index 0..15");
+        break;
+    }
+
+    CheckScreen(call, allowed);
+    if (keeps_viewport) {
+        ViewportSettings now;
+        getviewsettings(&now);
+        if (!SameViewport(now, viewport))
+            Fail(call, "the caller's viewport was not given back");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    closegraph();
+    MemoryResetBackend();
+    int driver = VGA, mode = VGAHI;
+    initgraph(&driver, &mode, "");
+    if (graphresult() != kGraphicsOk)
+        Fail("initgraph", "the in-memory screen did not open");
+    FuzzBytes in = {data, size};
+    while (FuzzBytesLeft(&in))
+        RunCall(&in);
+    return 0;
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build folder of their own, and runs one of them.
+#
+#   tests/fuzz/run_fuzz.sh build <build-dir>
+#   tests/fuzz/run_fuzz.sh run <build-dir> <target> <seed-corpus> <seconds>
+#
+# <target> is drawing, driver or sets. A run fails on any finding and prints the input that
+# caused it, with the command that reproduces it. Both exit with 77 (a skip for CTest) when
+# clang or its libFuzzer runtime is not installed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+action=${1:-} build=${2:-}
+[[ ($action == build && $# -eq 2) || ($action == run && $# -eq 5) ]] || {
+    echo "usage: $0 build <build-dir> | run <build-dir> <target> <seed-corpus> <seconds>" >&2
+    exit 2
+}
+
+skip() {
+    echo "SKIP: $*; the fuzz tests need Debian's clang (see scripts/packages.sh)"
+    exit 77
+}
+command -v clang++ >/dev/null || skip "clang++ is not installed"
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' \
+    >"$probe/probe.cpp"
+clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" \
+    >"$probe/log" 2>&1 || skip "clang++ cannot link a libFuzzer program: $(head -c 300 "$probe/log")"
+
+if [[ $action == build ]]; then
+    mkdir -p "$build"
+    log=$build/fuzz_build.log
+    flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    if ! cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_FUZZ=ON -DFUZZYFAN_BUILD_BENCHMARKS=OFF \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$log" 2>&1 ||
+        ! cmake --build "$build" -j 4 --target fuzz_drawing fuzz_driver fuzz_sets >>"$log" 2>&1; then
+        cat "$log" >&2
+        echo "FAIL: the clang build of the fuzz targets failed" >&2
+        exit 1
+    fi
+    echo "fuzz targets built in $build"
+    exit 0
+fi
+
+target=$3 seeds=$4 seconds=$5
+program=$build/tests/fuzz/fuzz_$target
+[[ -x $program ]] || { echo "FAIL: $program is not built (run: $0 build $build)" >&2; exit 1; }
+# New inputs go to a corpus in the build folder; the seeds in the tree stay as they are.
+work=$build/fuzz-$target
+rm -rf "$work/findings"
+mkdir -p "$work/corpus" "$work/findings"
+log=$work/fuzz.log
+export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+status=0
+"$program" -max_total_time="$seconds" -max_len=1024 -timeout=20 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$seeds" \
+    >"$log" 2>&1 || status=$?
+
+executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+finding=$(find "$work/findings" -type f | head -n 1)
+if [[ $status -ne 0 || -n $finding ]]; then
+    tail -n 60 "$log"
+    echo "FAIL: fuzz_$target found a fault (exit status $status)"
+    if [[ -n $finding ]]; then
+        echo "reproducer: $finding ($(stat -c %s "$finding") bytes), as base64:"
+        base64 "$finding"
+        echo "reproduce with: $program $finding"
+        echo "or, without clang: build/<folder>/tests/fuzz/fuzz_${target}_replay <file>"
+    fi
+    exit 1
+fi
+echo "fuzz_$target: ${executions:-?} executions in $seconds s, no finding"
