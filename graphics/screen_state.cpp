@@ -64,12 +64,16 @@ void WriteScreenPixel(int x, int y, int colour, int mode)
     MarkDirty({x, y, x, y});
 }
 
-// Wide arithmetic, so that coordinates near the int limits cannot overflow.
 void PlotPixel(long long x, long long y, int colour, int mode)
 {
     ScreenRect area;
-    if (!DrawableArea(&area))
-        return;
+    if (DrawableArea(&area))
+        PlotPixelIn(area, x, y, colour, mode);
+}
+
+// Wide arithmetic, so that coordinates near the int limits cannot overflow.
+void PlotPixelIn(const ScreenRect &area, long long x, long long y, int colour, int mode)
+{
     long long sx = g_screen.viewport.left + x;
     long long sy = g_screen.viewport.top + y;
     if (sx < area.left || sx > area.right || sy < area.top || sy > area.bottom)

@@ -39,6 +39,8 @@ bool DrawableArea(ScreenRect *area);
 void WriteScreenPixel(int x, int y, int colour, int mode);
 // Writes one pixel at viewport-relative (x, y) if it is inside the drawable area.
 void PlotPixel(long long x, long long y, int colour, int mode);
+// The same within an area from DrawableArea, for callers that plot many pixels at once.
+void PlotPixelIn(const ScreenRect &area, long long x, long long y, int colour, int mode);
 // Fills the part of the screen rectangle that lies in the given area, in copy mode.
 void FillScreenRect(const ScreenRect &rect, const ScreenRect &area, int colour);
 

@@ -45,7 +45,7 @@ void outtextxy(int x, int y, const char *text)
         for (int row = 0; row < kFontCellSize; row++) {
             for (int column = 0; column < kFontCellSize; column++) {
                 if (rows[row] & (0x80 >> column))
-                    PlotPixel(cell_left + column, top + row, g_screen.colour, kCopyMode);
+                    PlotPixelIn(area, cell_left + column, top + row, g_screen.colour, kCopyMode);
             }
         }
     }

@@ -48,10 +48,10 @@ inline std::uint32_t TakeWord(FuzzBytes *in)
 // Ints: near the screen, at or next to the int limits and screen edges, or any of them.
 inline int TakeInt(FuzzBytes *in)
 {
-    static const int kExtremes[] = {INT_MIN,     INT_MIN + 1, INT_MIN + 640, -32769, -32768, -1,
-                                    0,           1,           319,           320,    479,    480,
-                                    639,         640,         32767,         32768,  INT_MAX - 640,
-                                    INT_MAX - 1, INT_MAX};
+    static const int kExtremes[] = {
+        INT_MIN, INT_MIN + 1, INT_MIN + 640, -32769,      -32768, -1,  0,
+        1,       319,         320,           479,         480,    639, 640,
+        32767,   32768,       INT_MAX - 640, INT_MAX - 1, INT_MAX};
     std::uint8_t selector = TakeByte(in);
     switch (selector % 4) {
     case 0:

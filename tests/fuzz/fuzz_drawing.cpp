@@ -56,20 +56,45 @@ Area BoxAt(int x, int y, int right, int bottom)
     return {x, y, (long long)x + right, (long long)y + bottom};
 }
 
+// Row by row with memcmp and word by word for the indices: a pixel loop would cost the
+// fuzzer most of its time in coverage callbacks.
+bool IndicesAbove15(const std::uint8_t *pixels)
+{
+    std::uint64_t high_bits = 0;
+    for (std::size_t i = 0; i < sizeof g_before; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, pixels + i, sizeof word);
+        high_bits |= word;
+    }
+    return (high_bits & 0xF0F0F0F0F0F0F0F0u) != 0;
+}
+
+bool SameOutside(const std::uint8_t *pixels, const Area &allowed)
+{
+    for (int y = 0; y < kScreenHeight; y++) {
+        const std::uint8_t *row = pixels + y * kScreenWidth;
+        const std::uint8_t *before = g_before[y];
+        if (y < allowed.top || y > allowed.bottom || allowed.left > allowed.right) {
+            if (std::memcmp(row, before, kScreenWidth) != 0)
+                return false;
+            continue;
+        }
+        long long left = std::min<long long>(std::max(allowed.left, 0LL), kScreenWidth);
+        long long right = std::min<long long>(std::max(allowed.right + 1, 0LL), kScreenWidth);
+        if (std::memcmp(row, before, left) != 0 ||
+            std::memcmp(row + right, before + right, kScreenWidth - right) != 0)
+            return false;
+    }
+    return true;
+}
+
 void CheckScreen(const char *call, const Area &allowed)
 {
     const std::uint8_t *pixels = ScreenPixels();
-    for (int y = 0; y < kScreenHeight; y++) {
-        const std::uint8_t *row = pixels + y * kScreenWidth;
-        for (int x = 0; x < kScreenWidth; x++) {
-            if (row[x] > 15)
-                Fail(call, "a pixel holds an index above 15");
-            bool inside = x >= allowed.left && x <= allowed.right && y >= allowed.top &&
-                          y <= allowed.bottom;
-            if (!inside && row[x] != g_before[y][x])
-                Fail(call, "a pixel outside its area changed");
-        }
-    }
+    if (IndicesAbove15(pixels))
+        Fail(call, "a pixel holds an index above 15");
+    if (!SameOutside(pixels, allowed))
+        Fail(call, "a pixel outside its area changed");
 }
 
 // A universe or a set of grades: one of the built-in ones or five floats of the stream.

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
 #include "charts.h"
@@ -49,9 +50,17 @@ std::vector<std::uint32_t> StateBits(const DriverState &state)
     return bits;
 }
 
+// Screens are compared by a hash of their indices: a run may wait a thousand times, and
+// copies of every screen would cost the fuzzer most of its time.
+std::size_t ScreenHash(void)
+{
+    const char *pixels = reinterpret_cast<const char *>(ScreenPixels());
+    return std::hash<std::string_view>()(std::string_view(pixels, kScreenWidth * kScreenHeight));
+}
+
 struct Wait {
     DriverState state;
-    std::vector<std::uint8_t> screen;
+    std::size_t screen;
 };
 
 struct Run {
@@ -65,7 +74,7 @@ void RecordWait(void *context)
     Wait wait;
     wait.state = {t_cur, h_cur, fs_cur, {}};
     std::copy(O, O + kSetSize, wait.state.O);
-    wait.screen = MemoryScreenSnapshot();
+    wait.screen = ScreenHash();
     run->waits.push_back(std::move(wait));
     if (MemoryPendingKeys() == 0) {
         run->finished = true;
@@ -81,7 +90,7 @@ void StartDriver(void)
 }
 
 // The start-up picture for the state, drawn afresh, with the output overlays of its cycle.
-std::vector<std::uint8_t> FreshPicture(const DriverState &state)
+std::size_t FreshPicture(const DriverState &state)
 {
     StartDriver();
     t_cur = state.t;
@@ -92,7 +101,7 @@ std::vector<std::uint8_t> FreshPicture(const DriverState &state)
     DrawValueCursor(0, 0, state.fs, FS);
     DrawValueCursor(319, 300, state.fs, FS);
     DrawGaugeValue(210, 170, state.fs, FS, 14);
-    return MemoryScreenSnapshot();
+    return ScreenHash();
 }
 
 PointerEvent TakePointer(FuzzBytes *in)
@@ -139,15 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     MemorySetWaitHook(nullptr, nullptr);
 
     // Pictures of states seen before are kept, as long runs revisit the same few states.
-    static std::map<std::vector<std::uint32_t>, std::vector<std::uint8_t>> pictures;
-    if (pictures.size() > 64)
-        pictures.clear();
+    std::map<std::vector<std::uint32_t>, std::size_t> pictures;
     for (std::size_t i = 0; i < run.waits.size(); i++) {
         const Wait &wait = run.waits[i];
         if (!(wait.state.t >= T[0] && wait.state.t <= T[4] && wait.state.h >= H[0] &&
               wait.state.h <= H[4])) {
-            std::fprintf(stderr, "wait %zu: temperature %g or humidity %g left its universe\n",
-                         i, wait.state.t, wait.state.h);
+            std::fprintf(stderr, "wait %zu: temperature %g or humidity %g left its universe\n", i,
+                         wait.state.t, wait.state.h);
             std::abort();
         }
         std::vector<std::uint32_t> key = StateBits(wait.state);

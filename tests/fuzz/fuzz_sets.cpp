@@ -3,6 +3,7 @@
 // DoInferEngine give the same bits whether or not the result array is one of the operands;
 // and where the sets are ordinary (ordered finite universe, grades 0..1) the results keep
 // the bounds the operations promise.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,11 @@ void CheckMembership(float xo, const float *X, const float *A)
         low = std::fmin(low, A[i]);
         high = std::fmax(high, A[i]);
     }
-    if (!(grade >= low && grade <= high))
+    // The slope form cancels: its double roundings, about three of the largest grade's
+    // epsilon, may carry the result just past an end grade, and the float rounding at most
+    // doubles that.
+    double slack = 8 * DBL_EPSILON * std::fmax(std::fabs(low), std::fabs(high));
+    if (!(grade >= low - slack && grade <= high + slack))
         Fail("a grade lies outside the set's grades");
 }
 

@@ -33,7 +33,8 @@ if [[ $action == build ]]; then
     log=$build/fuzz_build.log
     flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
     if ! cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_FUZZ=ON -DFUZZYFAN_BUILD_BENCHMARKS=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_FUZZ=ON -DFUZZYFAN_BUILD_TESTS=ON \
+        -DBUILD_TESTING=ON -DFUZZYFAN_BUILD_BENCHMARKS=OFF \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$log" 2>&1 ||
         ! cmake --build "$build" -j 4 --target fuzz_drawing fuzz_driver fuzz_sets >>"$log" 2>&1; then
@@ -56,7 +57,7 @@ log=$work/fuzz.log
 export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
-"$program" -max_total_time="$seconds" -max_len=1024 -timeout=20 -rss_limit_mb=2048 \
+"$program" -max_total_time="$seconds" -max_len=1024 -timeout=20 -error_exitcode=1 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$seeds" \
     >"$log" 2>&1 || status=$?
 
