@@ -56,8 +56,12 @@ mkdir -p "$work/corpus" "$work/findings"
 log=$work/fuzz.log
 export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The driver redraws a whole start-up screen for every state it reaches, so its inputs are
+# kept shorter: 256 bytes still reach every limit of both inputs.
+max_len=1024
+[[ $target == driver ]] && max_len=256
 status=0
-"$program" -max_total_time="$seconds" -max_len=1024 -timeout=20 -error_exitcode=1 -rss_limit_mb=2048 \
+"$program" -max_total_time="$seconds" -max_len=$max_len -timeout=20 -error_exitcode=1 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$seeds" \
     >"$log" 2>&1 || status=$?
 
