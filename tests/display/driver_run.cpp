@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "charts.h"
 #include "fuzzy_engine.h"
+#include "gauges.h"
 #include "graphics.h"
 #include "memory_backend.h"
 #include "tarvelo_driver.h"
@@ -36,4 +38,17 @@ void Press(const std::vector<int> &key)
 {
     MemoryQueueKey(key);
     RunControlCycle();
+}
+
+void DrawFreshPicture(float t, float h, float fs, const float *O)
+{
+    ResetDriver();
+    t_cur = t;
+    h_cur = h;
+    fs_cur = fs;
+    InitController();
+    PlotFuzzySet(0, 0, FS, O, 15);
+    DrawValueCursor(0, 0, fs, FS);
+    DrawValueCursor(319, 300, fs, FS);
+    DrawGaugeValue(210, 170, fs, FS, 14);
 }

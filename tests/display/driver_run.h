@@ -25,6 +25,11 @@ void StartDriver(std::vector<Wait> *waits);
 // Presses one key (its bytes) and runs the engine cycle that waits for it.
 void Press(const std::vector<int> &key);
 
+// Starts the driver afresh at these values and draws its start-up picture with the output
+// overlays of a cycle that gave the fan speed fs and the output set O: what every wait for a
+// key must show for them.
+void DrawFreshPicture(float t, float h, float fs, const float *O);
+
 class DriverTest : public testing::Test
 {
   protected:

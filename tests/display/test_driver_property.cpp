@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "charts.h"
 #include "driver_run.h"
 #include "fuzzy_engine.h"
-#include "gauges.h"
 #include "graphics.h"
 #include "memory_backend.h"
 #include "tarvelo_driver.h"
@@ -65,20 +63,9 @@ float RandomStart(std::mt19937 &rng, const float *X)
     }
 }
 
-// The start-up picture for the wait's values, drawn afresh, with that cycle's overlays.
 Screen ReferencePicture(const Wait &wait)
 {
-    closegraph();
-    MemoryResetBackend();
-    ResetTarveloDriver();
-    t_cur = wait.t;
-    h_cur = wait.h;
-    fs_cur = wait.fs;
-    InitController();
-    PlotFuzzySet(0, 0, FS, wait.O, 15);
-    DrawValueCursor(0, 0, wait.fs, FS);
-    DrawValueCursor(319, 300, wait.fs, FS);
-    DrawGaugeValue(210, 170, wait.fs, FS, 14);
+    DrawFreshPicture(wait.t, wait.h, wait.fs, wait.O);
     return MemoryScreenSnapshot();
 }
 

@@ -123,7 +123,7 @@ void RunCall(FuzzBytes *in)
     std::string texts[4];
     float X[kSetSize], A[kSetSize];
 
-    switch (TakeByte(in) % 20) {
+    switch (TakeByte(in) % 21) {
     case 0: {
         call = "setviewport";
         int left = TakeInt(in), top = TakeInt(in), right = TakeInt(in), bottom = TakeInt(in);
@@ -265,6 +265,13 @@ void RunCall(FuzzBytes *in)
         TakeSet(in, X);
         DrawGaugeValue(x, y, xo, X, TakeInt(in));
         allowed = BoxAt(x, y, 80, 145);
+        break;
+    }
+    case 19: {
+        call = "grapherrormsg";
+        const char *message = grapherrormsg(TakeInt(in));
+        if (message == nullptr || message[0] == '\0')
+            Fail(call, "a result code has no message");
         break;
     }
     default:

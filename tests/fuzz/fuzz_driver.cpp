@@ -11,10 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "charts.h"
+#include "driver_run.h"
 #include "fuzz_bytes.h"
 #include "fuzzy_engine.h"
-#include "gauges.h"
 #include "graphics.h"
 #include "memory_backend.h"
 #include "tarvelo_driver.h"
@@ -58,20 +57,20 @@ std::size_t ScreenHash(void)
     return std::hash<std::string_view>()(std::string_view(pixels, kScreenWidth * kScreenHeight));
 }
 
-struct Wait {
+struct WaitSeen {
     DriverState state;
     std::size_t screen;
 };
 
 struct Run {
-    std::vector<Wait> waits;
+    std::vector<WaitSeen> waits;
     bool finished;
 };
 
 void RecordWait(void *context)
 {
     Run *run = static_cast<Run *>(context);
-    Wait wait;
+    WaitSeen wait;
     wait.state = {t_cur, h_cur, fs_cur, {}};
     std::copy(O, O + kSetSize, wait.state.O);
     wait.screen = ScreenHash();
@@ -82,25 +81,10 @@ void RecordWait(void *context)
     }
 }
 
-void StartDriver(void)
-{
-    closegraph();
-    MemoryResetBackend();
-    ResetTarveloDriver();
-}
-
 // The start-up picture for the state, drawn afresh, with the output overlays of its cycle.
 std::size_t FreshPicture(const DriverState &state)
 {
-    StartDriver();
-    t_cur = state.t;
-    h_cur = state.h;
-    fs_cur = state.fs;
-    InitController();
-    PlotFuzzySet(0, 0, FS, state.O, 15);
-    DrawValueCursor(0, 0, state.fs, FS);
-    DrawValueCursor(319, 300, state.fs, FS);
-    DrawGaugeValue(210, 170, state.fs, FS, 14);
+    DrawFreshPicture(state.t, state.h, state.fs, state.O);
     return ScreenHash();
 }
 
@@ -137,7 +121,7 @@ void QueueStream(FuzzBytes *in)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    StartDriver();
+    ResetDriver();
     FuzzBytes in = {data, size};
     QueueStream(&in);
     Run run = {{}, false};
@@ -150,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Pictures of states seen before are kept, as long runs revisit the same few states.
     std::map<std::vector<std::uint32_t>, std::size_t> pictures;
     for (std::size_t i = 0; i < run.waits.size(); i++) {
-        const Wait &wait = run.waits[i];
+        const WaitSeen &wait = run.waits[i];
         if (!(wait.state.t >= T[0] && wait.state.t <= T[4] && wait.state.h >= H[0] &&
               wait.state.h <= H[4])) {
             std::fprintf(stderr, "wait %zu: temperature %g or humidity %g left its universe\n", i,
@@ -169,6 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         }
     }
-    StartDriver();
+    ResetDriver();
     return 0;
 }
