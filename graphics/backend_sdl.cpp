@@ -3,6 +3,7 @@
 // console byte stream that readkey() reads. The only file of the project that sees SDL.
 #include "backend.h"
 #include "graphics.h"
+#include "palette.h"
 #include "window_scale.h"
 
 #include <SDL.h>
@@ -10,12 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-// The standard VGA colours as 0xRRGGBB, by palette index.
-static const std::uint32_t kVgaPalette[kColourCount] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 // Lead byte of a key the console gives as one byte.
 constexpr int kNoLead = -1;
