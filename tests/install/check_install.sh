@@ -4,7 +4,7 @@
 # Exit status 77 marks a check that does not apply to this build (no tarvelo) or whose tool is
 # not installed.
 # The ENV file, written by CMake, sets build_dir, source_dir, stage, version, the /usr paths
-# bindir ... docdir, has_tarvelo and the tools cmake, cpack, generator and cxx.
+# bindir ... docdir, project_dir, has_tarvelo and the tools cmake, cpack, generator and cxx.
 # shellcheck disable=SC2154
 set -euo pipefail
 # shellcheck source=/dev/null
@@ -249,8 +249,26 @@ lintian_clean() {
     [[ -z $report ]] || echo "$report"
 }
 
+# Configures the tree as the README's package recipe does, with the test libraries hidden.
+package_recipe() {
+    need dpkg-buildflags
+    local build=$build_dir/tests/install/package-recipe cache
+    rm -rf "$build"
+    quiet "$cmake" -S "$project_dir" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=None \
+        -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+    cache=$build/CMakeCache.txt
+    grep -qx 'FUZZYFAN_BUILD_BENCHMARKS:BOOL=OFF' "$cache" || fail "the benchmarks are switched on"
+    grep -qx 'FUZZYFAN_WERROR:BOOL=OFF' "$cache" || fail "the package build treats warnings as errors"
+    [[ ! -e $build/tests && ! -e $build/bench ]] || fail "tests or benchmarks are configured"
+    rm -rf "$build"
+}
+
 case $check in
 stage) install_and_pack ;;
+package-recipe) package_recipe ;;
 quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean)
     "${check//-/_}" ;;
 *) fail "unknown check $check" ;;
