@@ -3,12 +3,14 @@
 // docs/ is the one the program draws today.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include "float_compare.h"
 #include "fuzzy_engine.h"
@@ -73,9 +75,11 @@ bool ReadPng(const std::string &path, Picture *picture)
     return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
 }
 
-std::string RenderSurface(const std::string &name)
+// Rendered into a file of this process's own, since CTest runs each test in a process of its own.
+std::string RenderSurface(void)
 {
-    std::string path = testing::TempDir() + name;
+    std::string path =
+        testing::TempDir() + "surface_picture_test_" + std::to_string(getpid()) + ".png";
     std::string command = std::string(SURFACE_RENDER_PATH) + " '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return path;
@@ -84,9 +88,14 @@ std::string RenderSurface(const std::string &name)
 class SurfacePicture : public testing::Test
 {
   protected:
-    static void SetUpTestSuite()
+    // Drawn once per process; a failure here fails the test rather than skipping it.
+    void SetUp() override
     {
-        ASSERT_TRUE(ReadPng(RenderSurface("surface_picture_test.png"), &picture_));
+        if (picture_.width != 0)
+            return;
+        std::string path = RenderSurface();
+        ASSERT_TRUE(ReadPng(path, &picture_)) << path;
+        std::remove(path.c_str());
         ASSERT_EQ(picture_.width, 640);
         ASSERT_EQ(picture_.height, 480);
     }
