@@ -249,16 +249,18 @@ lintian_clean() {
     [[ -z $report ]] || echo "$report"
 }
 
-# Configures the tree as the README's package recipe does, with the test libraries hidden.
+# Configures the tree as the README's package recipe does, with the test libraries and libpng
+# hidden.
 package_recipe() {
     need dpkg-buildflags
     local build=$build_dir/tests/install/package-recipe cache
     rm -rf "$build"
     quiet "$cmake" -S "$project_dir" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=None \
-        -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+        -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
         -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
         -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON
     cache=$build/CMakeCache.txt
     grep -qx 'FUZZYFAN_BUILD_BENCHMARKS:BOOL=OFF' "$cache" || fail "the benchmarks are switched on"
     grep -qx 'FUZZYFAN_WERROR:BOOL=OFF' "$cache" || fail "the package build treats warnings as errors"
