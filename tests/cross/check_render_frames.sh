@@ -8,11 +8,21 @@
 # Exits with 77 (a skip) when the cross compiler or qemu-user is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
 triplet=$1 build=$2 host_render=$3
 
-"$here/cross_build.sh" "$triplet" "$build" tarvelo_render -- -DFUZZYFAN_BUILD_TARVELO=ON \
-    -DSDL2_DIR="$here/sdl2_stand_in"
-cross_render=$build/tools/tarvelo_render
+"$here/cross_build.sh" "$triplet" "$build" engine graphics_memory display
+
+# tarvelo_render from its own sources on the cross-built libraries; the target machine's
+# libpng is not installed, so its PNG writer is a stand-in and the frames are written raw.
+cross_render=$build/tarvelo_render
+"$build/cross-cxx" -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -Werror \
+    -I"$root/engine" -I"$root/graphics" -I"$root/display" -I"$root/tools" \
+    "$root/tools/tarvelo_render.cpp" "$root/tools/render_frame.cpp" \
+    "$root/tools/frame_files.cpp" "$root/tools/key_names.cpp" \
+    "$root/display/tarvelo_driver.cpp" "$here/png_writer_absent.cpp" \
+    "$build/display/libdisplay.a" "$build/graphics/libgraphics_memory.a" \
+    "$build/engine/libfuzzyfan-engine.a" -o "$cross_render"
 
 # The start, ordinary moves, every limit of both inputs, the case whose fan speed rounds
 # just below 500 (temperature 76, humidity 20), and keys the driver ignores.

@@ -11,15 +11,15 @@
 
 #include "charts.h"
 #include "fuzzy_engine.h"
+#include "gauge_check.h"
 #include "gauges.h"
 #include "graphics.h"
 #include "memory_backend.h"
-#include "screen_check.h"
 
 namespace
 {
 
-class RoutinesAnyArgument : public MemoryScreenTest
+class RoutinesAnyArgument : public ScreenTest
 {
 };
 
@@ -55,7 +55,8 @@ Screen PaintedScreen(void)
     return MemoryScreenSnapshot();
 }
 
-testing::AssertionResult OnlyBoxChanged(const Screen &before, const Screen &after, const Box &box)
+testing::AssertionResult OnlyBoxChanged(const Screen &before, const Screen &after,
+                                        const ScreenRect &box)
 {
     for (int y = 0; y < kScreenHeight; y++) {
         for (int x = 0; x < kScreenWidth; x++) {
@@ -63,7 +64,7 @@ testing::AssertionResult OnlyBoxChanged(const Screen &before, const Screen &afte
             if (pixel < 0 || pixel > 15)
                 return testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << ") is " << pixel;
-            if (!InBox(box, x, y) && pixel != PixelAt(before, x, y))
+            if (!InRect(box, x, y) && pixel != PixelAt(before, x, y))
                 return testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << ") outside the routine's area changed";
         }
@@ -126,7 +127,7 @@ std::vector<FloatSet> OddSets(void)
 
 struct RoutineArea {
     const char *name;
-    Box box;           // screen area of the routine drawn at (319, 150) or (110, 170)
+    ScreenRect box;    // screen area of the routine drawn at (319, 150) or (110, 170)
     bool takes_grades; // odd grades for the plot, odd values for the others
     std::function<void(float xo, const float *X, const float *A)> draw;
 };
