@@ -33,8 +33,8 @@ if [[ $action == build ]]; then
     log=$build/fuzz_build.log
     flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
     if ! cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_FUZZ=ON -DFUZZYFAN_BUILD_TESTS=ON \
-        -DBUILD_TESTING=ON -DFUZZYFAN_BUILD_BENCHMARKS=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_FUZZ=ON -DBUILD_TESTING=ON \
+        -DFUZZYFAN_BUILD_BENCHMARKS=OFF -DFUZZYFAN_BUILD_TARVELO=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$log" 2>&1 ||
         ! cmake --build "$build" -j 4 --target fuzz_drawing fuzz_driver fuzz_sets >>"$log" 2>&1; then
