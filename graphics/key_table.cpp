@@ -52,6 +52,8 @@ const int kConsoleKeyCount = int(sizeof kConsoleKeys / sizeof kConsoleKeys[0]);
 
 const ConsoleKey *FindConsoleKeyByName(const char *name)
 {
+    if (name == nullptr)
+        return nullptr;
     for (const ConsoleKey &key : kConsoleKeys)
         if (std::strcmp(key.name, name) == 0)
             return &key;
@@ -68,6 +70,8 @@ const ConsoleKey *FindConsoleKeyByHidUsage(int usage)
 
 const ConsoleKey *FindConsoleKeyByDomCode(const char *code)
 {
+    if (code == nullptr)
+        return nullptr;
     for (const ConsoleKey &key : kConsoleKeys)
         if (std::strcmp(key.dom_code, code) == 0)
             return &key;

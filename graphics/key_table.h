@@ -19,7 +19,8 @@ struct ConsoleKey {
 extern const ConsoleKey kConsoleKeys[];
 extern const int kConsoleKeyCount;
 
-// The key of that name (lower case, as in the table), usage or code; null if none.
+// The key of that name (lower case, as in the table), usage or code; null if none, also for
+// a null name or code.
 const ConsoleKey *FindConsoleKeyByName(const char *name);
 const ConsoleKey *FindConsoleKeyByHidUsage(int usage);
 const ConsoleKey *FindConsoleKeyByDomCode(const char *code);

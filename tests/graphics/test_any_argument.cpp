@@ -1,5 +1,6 @@
 // The library's rule that any argument is safe: NULL and huge texts, colours beyond the
 // palette, null result pointers, and window sizes at the int limits.
+#include "key_table.h"
 #include "screen_check.h"
 #include "window_scale.h"
 
@@ -96,6 +97,15 @@ TEST_F(AnyArgument, InvertedOrOffScreenViewportsDrawNothing)
         outtextxy(0, 0, "Any");
         EXPECT_TRUE(OnlyRectIs(kWholeScreen, 0, 0)) << v.left << ", " << v.top;
     }
+}
+
+TEST(KeyTableAnyArgument, NullOrUnknownNamesFindNoKey)
+{
+    EXPECT_EQ(FindConsoleKeyByName(nullptr), nullptr);
+    EXPECT_EQ(FindConsoleKeyByDomCode(nullptr), nullptr);
+    EXPECT_EQ(FindConsoleKeyByName(""), nullptr);
+    EXPECT_EQ(FindConsoleKeyByHidUsage(INT_MIN), nullptr);
+    EXPECT_EQ(FindConsoleKeyByHidUsage(INT_MAX), nullptr);
 }
 
 TEST_F(AnyArgument, NullResultPointersAreLeftAlone)
