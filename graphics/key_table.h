@@ -1,6 +1,6 @@
-// The keys that give console bytes without typing a character, with the names and codes by
-// which the backends and tools find them: one table for the desktop window, the web page and
-// the command line.
+// The keys that give console bytes without giving text, in one table shared by the window
+// backend, the web backend and the tools: each key's name, its USB HID usage (which SDL's
+// scancodes equal), its KeyboardEvent.code in a web page, and the bytes it stands for.
 #ifndef GRAPHICS_KEY_TABLE_H
 #define GRAPHICS_KEY_TABLE_H
 
@@ -19,7 +19,7 @@ struct ConsoleKey {
 extern const ConsoleKey kConsoleKeys[];
 extern const int kConsoleKeyCount;
 
-// The row of the key, or null if the table has none.
+// The key of that name (lower case, as in the table), usage or code; null if none.
 const ConsoleKey *FindConsoleKeyByName(const char *name);
 const ConsoleKey *FindConsoleKeyByHidUsage(int usage);
 const ConsoleKey *FindConsoleKeyByDomCode(const char *code);

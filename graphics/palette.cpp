@@ -1,4 +1,5 @@
-// The standard VGA colours, by palette index.
+// The standard VGA palette: index bits 0, 1, 2 add blue, green and red at 0xAA, bit 3 adds 0x55
+// to every channel, and index 6 is brown rather than dark yellow.
 #include "palette.h"
 
 const std::uint32_t kVgaPalette[kColourCount] = {

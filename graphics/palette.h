@@ -1,4 +1,5 @@
-// The 16 standard VGA colours that the palette indices of the screen stand for.
+// The 16 colours of the screen's palette indices, shared by every backend and tool that turns
+// indices into colours, so that a screenshot and the window agree pixel for pixel.
 #ifndef GRAPHICS_PALETTE_H
 #define GRAPHICS_PALETTE_H
 
@@ -6,7 +7,7 @@
 
 #include "graphics.h"
 
-// The colour of each palette index as 0xRRGGBB.
+// The standard VGA colours as 0xRRGGBB, by palette index 0..15.
 extern const std::uint32_t kVgaPalette[kColourCount];
 
 #endif
