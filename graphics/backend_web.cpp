@@ -62,8 +62,8 @@ EM_JS(int, AttachToPage,
           screen.rgba = new Uint32Array(screen.image.data.buffer);
           for (var i = 0; i < colour_count; i++) {
               var rgb = HEAPU32[(palette >> 2) + i];
-              screen.colours[i] = 0xFF000000 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) |
-                                  (rgb >> 16 & 0xFF);
+              screen.colours[i] =
+                  0xFF000000 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
           }
           Module['webScreen'] = screen;
 
@@ -72,6 +72,7 @@ EM_JS(int, AttachToPage,
               if (pushed && screen.wake) {
                   var resume = screen.wake;
                   screen.wake = null;
+                  canvas.dataset.waiting = 'no';
                   resume();
               }
           }
@@ -109,54 +110,61 @@ EM_JS(int, AttachToPage,
 
           fit();
           listen(window, 'resize', fit);
-          listen(window, 'keydown', function(event) {
-              if (event.isComposing)
-                  return;
-              var code = event.code || "";
-              var n = Math.min(code.length, code_size - 1);
-              for (var i = 0; i < n; i++)
-                  HEAPU8[code_buffer + i] = code.charCodeAt(i) & 0x7F;
-              HEAPU8[code_buffer + n] = 0;
-              var character = event.key.length == 1 ? event.key.charCodeAt(0) : 0;
-              var shortcut = (event.ctrlKey || event.altKey || event.metaKey) &&
-                             !event.getModifierState('AltGraph');
-              var pushed = _WebKeyDown(character, shortcut ? 1 : 0);
-              if (pushed && !/^F(5|11|12)$/.test(code))
+          listen(
+              window, 'keydown', function(event) {
+                  if (event.isComposing)
+                      return;
+                  var code = event.code || "";
+                  var n = Math.min(code.length, code_size - 1);
+                  for (var i = 0; i < n; i++)
+                      HEAPU8[code_buffer + i] = code.charCodeAt(i) & 0x7F;
+                  HEAPU8[code_buffer + n] = 0;
+                  var character = event.key.length == 1 ? event.key.charCodeAt(0) : 0;
+                  var shortcut = (event.ctrlKey || event.altKey || event.metaKey) &&
+                                 !event.getModifierState('AltGraph');
+                  var pushed = _WebKeyDown(character, shortcut ? 1 : 0);
+                  if (pushed && ! / ^F(5 | 11 | 12) $ /.test(code))
+                      event.preventDefault();
+                  wake(pushed);
+              });
+          listen(
+              canvas, 'pointerdown', function(event) {
                   event.preventDefault();
-              wake(pushed);
-          });
-          listen(canvas, 'pointerdown', function(event) {
-              event.preventDefault();
-              if (event.button < 0 || event.button > 2)
-                  return;
-              canvas.setPointerCapture(event.pointerId);
-              pointer(1, event, event.button + 1, 0);
-          });
-          listen(canvas, 'pointerup', function(event) {
-              if (event.button >= 0 && event.button <= 2)
-                  pointer(2, event, event.button + 1, 0);
-          });
-          listen(canvas, 'pointercancel', function(event) {
-              if (event.pointerType == 'touch')
-                  pointer(2, event, 1, 0);
-          });
-          listen(canvas, 'pointermove', function(event) {
-              var buttons = heldButtons(event);
-              if (buttons)
-                  pointer(3, event, buttons, 0);
-          });
-          listen(canvas, 'wheel', function(event) {
-              event.preventDefault();
-              if (event.deltaY == 0)
-                  return;
-              var notches = 1;
-              if (event.deltaMode == 0)
-                  notches = Math.max(1, Math.round(Math.abs(event.deltaY) / 100));
-              else if (event.deltaMode == 1)
-                  notches = Math.max(1, Math.round(Math.abs(event.deltaY) / 3));
-              pointer(4, event, 0, event.deltaY < 0 ? notches : -notches);
-          });
-          listen(canvas, 'contextmenu', function(event) { event.preventDefault(); });
+                  if (event.button < 0 || event.button > 2)
+                      return;
+                  canvas.setPointerCapture(event.pointerId);
+                  pointer(1, event, event.button + 1, 0);
+              });
+          listen(
+              canvas, 'pointerup', function(event) {
+                  if (event.button >= 0 && event.button <= 2)
+                      pointer(2, event, event.button + 1, 0);
+              });
+          listen(
+              canvas, 'pointercancel', function(event) {
+                  if (event.pointerType == 'touch')
+                      pointer(2, event, 1, 0);
+              });
+          listen(
+              canvas, 'pointermove', function(event) {
+                  var buttons = heldButtons(event);
+                  if (buttons)
+                      pointer(3, event, buttons, 0);
+              });
+          listen(
+              canvas, 'wheel', function(event) {
+                  event.preventDefault();
+                  if (event.deltaY == 0)
+                      return;
+                  var notches = 1;
+                  if (event.deltaMode == 0)
+                      notches = Math.max(1, Math.round(Math.abs(event.deltaY) / 100));
+                  else if (event.deltaMode == 1)
+                      notches = Math.max(1, Math.round(Math.abs(event.deltaY) / 3));
+                  pointer(4, event, 0, event.deltaY < 0 ? notches : -notches);
+              });
+          listen(
+              canvas, 'contextmenu', function(event) { event.preventDefault(); });
           return 1;
       });
 
@@ -185,9 +193,15 @@ EM_JS(void, PaintRect, (const std::uint8_t *indices, int left, int top, int widt
     screen.context.putImageData(screen.image, 0, 0, left, top, width, height);
 });
 
-// Suspends the program until a page event has pushed something.
-EM_ASYNC_JS(void, WaitForPageEvent, (),
-            { await new Promise(function(resolve) { Module['webScreen'].wake = resolve; }); });
+// Suspends the program until a page event has pushed something; meanwhile the canvas says
+// so in data-waiting, for whoever needs to know that the picture is complete.
+EM_ASYNC_JS(void, WaitForPageEvent, (), {
+    var screen = Module['webScreen'];
+    await new Promise(function(resolve) {
+        screen.wake = resolve;
+        screen.canvas.dataset.waiting = 'yes';
+    });
+});
 
 static void PushByte(int byte)
 {
