@@ -1,0 +1,390 @@
+// TARVELO's web page in headless Chromium: served from a local server, driven by real key,
+// mouse, wheel and touch input, with the canvas's own pixels compared with tarvelo_render's
+// frames for the same keys.
+//
+// Usage: node browser_test.mjs keys|pointer PAGE_DIR TARVELO_RENDER NODE_MODULES WORK_DIR
+//   keys:    keyboard, CSS scale, painted rectangles, page size, first frame, quitting
+//   pointer: clicks, drags, wheel and taps on the input charts, which move the input like the
+//            arrow keys do (needs a driver that reads pointer events)
+import {spawn, execFileSync} from 'node:child_process';
+import {createRequire} from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const [part, pageDir, renderProgram, modulesDir, workDir] = process.argv.slice(2);
+const puppeteer = createRequire(path.join(modulesDir, 'package.json'))('puppeteer-core');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+const kWidth = 640;
+const kHeight = 480;
+const kPageLimitBytes = 250000;
+const kFirstFrameLimitMs = 2000;
+
+let passed = 0;
+let failed = 0;
+
+function check(ok, what)
+{
+    if (ok) {
+        passed++;
+    } else {
+        failed++;
+        console.log(`FAIL: ${what}`);
+    }
+}
+
+// python3's http.server on a free port of 127.0.0.1; resolves to the server and its port.
+function startServer(dir)
+{
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                     '--directory', dir],
+                         {stdio: ['ignore', 'pipe', 'ignore']});
+    return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error('http.server did not start')), 10000);
+        server.stdout.on('data', data => {
+            const match = /port (\d+)/.exec(String(data));
+            if (match) {
+                clearTimeout(timer);
+                resolve({server, port: Number(match[1])});
+            }
+        });
+        server.on('exit', () => reject(new Error('http.server ended')));
+    });
+}
+
+// The 16 colours of tarvelo_render's palette, as 0xRRGGBB to index.
+function paletteIndexByColour()
+{
+    const lines = execFileSync(renderProgram, ['--palette'], {encoding: 'utf8'}).trim().split('\n');
+    const byColour = new Map();
+    lines.forEach((hex, index) => byColour.set(parseInt(hex, 16), index));
+    return byColour;
+}
+
+const indexByColour = paletteIndexByColour();
+let renderCount = 0;
+
+// tarvelo_render's palette indices for the key names.
+function renderedFrame(keys)
+{
+    const file = path.join(workDir, `frame-${renderCount++}.raw`);
+    execFileSync(renderProgram, ['--raw', file, ...keys]);
+    return fs.readFileSync(file);
+}
+
+// The canvas bitmap as palette indices; 255 for a colour outside the palette.
+async function canvasFrame(page)
+{
+    const base64 = await page.evaluate((width, height) => {
+        const canvas = document.querySelector('canvas');
+        const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        return btoa(text);
+    }, kWidth, kHeight);
+    const rgba = Buffer.from(base64, 'base64');
+    const frame = Buffer.alloc(kWidth * kHeight);
+    for (let i = 0; i < frame.length; i++) {
+        const colour = rgba[4 * i] << 16 | rgba[4 * i + 1] << 8 | rgba[4 * i + 2];
+        const index = indexByColour.get(colour);
+        frame[i] = index === undefined ? 255 : index;
+    }
+    return frame;
+}
+
+function firstDifference(a, b)
+{
+    for (let i = 0; i < a.length; i++)
+        if (a[i] !== b[i])
+            return `(${i % kWidth}, ${Math.floor(i / kWidth)}): ${a[i]} instead of ${b[i]}`;
+    return null;
+}
+
+// The program has drawn everything for the input so far when it waits for more.
+async function waitForProgram(page)
+{
+    await page.waitForSelector('canvas[data-waiting="yes"]', {timeout: 5000});
+}
+
+async function expectFrame(page, keys, what)
+{
+    await waitForProgram(page);
+    const difference = firstDifference(await canvasFrame(page), renderedFrame(keys));
+    check(difference === null,
+          `${what}: canvas differs from tarvelo_render ${keys.join(' ')} at ${difference}`);
+}
+
+// Records every rectangle the page paints, as [left, top, width, height].
+function recordPaintedRectangles()
+{
+    window.paintedRectangles = [];
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function(image, dx, dy, x, y, w, h) {
+        window.paintedRectangles.push(
+            arguments.length >= 7 ? [dx + x, dy + y, w, h] : [dx, dy, image.width, image.height]);
+        return put.apply(this, arguments);
+    };
+}
+
+async function openPage(browser, port, viewport)
+{
+    const page = await browser.newPage();
+    page.on('pageerror', error => check(false, `page error: ${error.message}`));
+    await page.setViewport(viewport);
+    await page.evaluateOnNewDocument(recordPaintedRectangles);
+    const start = Date.now();
+    await page.goto(`http://127.0.0.1:${port}/tarvelo.html`);
+    await waitForProgram(page);
+    return {page, firstFrameMs: Date.now() - start};
+}
+
+// A keypad key as the browser gets it: with Num Lock on it types its digit, with Num Lock off
+// it has the key of the arrow or navigation key it stands for; the code is the keypad's.
+async function pressKeypad(page, code, key, keyCode)
+{
+    const session = await page.createCDPSession();
+    const event = {code, key, windowsVirtualKeyCode: keyCode, location: 3};
+    const typed = key.length === 1 ? {type: 'keyDown', text: key} : {type: 'rawKeyDown'};
+    await session.send('Input.dispatchKeyEvent', {...event, ...typed});
+    await session.send('Input.dispatchKeyEvent', {...event, type: 'keyUp'});
+    await session.detach();
+}
+
+// Each step: what to press on the page, and the tarvelo_render key names it stands for.
+const kKeySteps = [
+    {press: ['ArrowUp', 'ArrowUp', 'ArrowUp'], keys: ['up', 'up', 'up']},
+    {press: ['ArrowLeft', 'ArrowLeft', 'ArrowRight', 'ArrowLeft'], keys: ['left*3', 'right']},
+    {press: ['ArrowDown'], keys: ['down']},
+    {keypad: ['Numpad8', 'ArrowUp', 38], keys: ['kp8']},
+    {keypad: ['Numpad4', 'ArrowLeft', 37], keys: ['kp4']},
+    {keypad: ['Numpad2', 'ArrowDown', 40], keys: ['kp2']},
+    {keypad: ['Numpad6', 'ArrowRight', 39], keys: ['kp6']},
+    // With Num Lock on the keypad types digits.
+    {keypad: ['Numpad8', '8', 104], keys: ['8']},
+    {keypad: ['Numpad6', '6', 102], keys: ['6']},
+    {press: ['F1', 'F10', 'Escape', 'Home', 'Enter', 'x', 'Digit7'], keys: ['f1', 'f10', 'esc',
+                                                                           'home', 'enter', 'x',
+                                                                           '7']},
+    {press: Array(30).fill('ArrowRight'), keys: ['right*30']},
+];
+
+async function pressAll(page, names)
+{
+    for (const name of names)
+        await page.keyboard.press(name);
+}
+
+async function endedText(page)
+{
+    await page.waitForFunction(
+        () => document.getElementById('status').textContent.includes('TARVELO has ended'),
+        {timeout: 5000});
+    return page.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        canvasShown: getComputedStyle(document.querySelector('canvas')).display !== 'none',
+    }));
+}
+
+async function expectEnded(page, what)
+{
+    let ended = null;
+    try {
+        ended = await endedText(page);
+    } catch (error) {
+        check(false, `${what}: the page never says that TARVELO has ended`);
+        return;
+    }
+    check(/Reload the page to start it again/.test(ended.status),
+          `${what}: the page does not say how to start again: "${ended.status}"`);
+    check(!ended.canvasShown, `${what}: the ended program's canvas is still shown`);
+}
+
+// Resize events of a new viewport are handled by the time the page draws its next frame.
+async function nextFrame(page)
+{
+    await page.evaluate(() => new Promise(
+        resolve => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+}
+
+async function testKeys(browser, port)
+{
+    const sizes = ['tarvelo.html', 'tarvelo.js', 'tarvelo.wasm'].map(
+        name => fs.statSync(path.join(pageDir, name)).size);
+    const total = sizes.reduce((a, b) => a + b, 0);
+    console.log(`page size: ${total} bytes (html ${sizes[0]}, js ${sizes[1]}, wasm ${sizes[2]})`);
+    check(total < kPageLimitBytes, `page, script and wasm are ${total} bytes`);
+
+    const {page, firstFrameMs} = await openPage(browser, port, {width: 1400, height: 1000});
+    console.log(`first frame: ${firstFrameMs} ms`);
+    check(firstFrameMs < kFirstFrameLimitMs, `first frame after ${firstFrameMs} ms`);
+    await expectFrame(page, [], 'first frame');
+
+    // The largest whole scale that fits, or the picture shrunk to fit below 640 x 480.
+    for (const [width, height, cssWidth, cssHeight] of [
+             [1400, 1000, 1280, 960], [2000, 1450, 1920, 1440], [700, 500, 640, 480],
+             [1279, 2000, 640, 480], [320, 480, 320, 240]]) {
+        await page.setViewport({width, height});
+        await nextFrame(page);
+        const shown = await page.evaluate(() => {
+            const canvas = document.querySelector('canvas');
+            const box = canvas.getBoundingClientRect();
+            return {
+                width: box.width, height: box.height, bitmap: [canvas.width, canvas.height],
+                rendering: getComputedStyle(canvas).imageRendering,
+            };
+        });
+        check(shown.width === cssWidth && shown.height === cssHeight,
+              `in ${width} x ${height} the canvas is shown ${shown.width} x ${shown.height}, ` +
+                  `not ${cssWidth} x ${cssHeight}`);
+        check(shown.bitmap[0] === kWidth && shown.bitmap[1] === kHeight,
+              `canvas bitmap is ${shown.bitmap.join(' x ')}`);
+        check(shown.rendering === 'pixelated', `canvas image-rendering is ${shown.rendering}`);
+    }
+    await page.setViewport({width: 1400, height: 1000});
+
+    let keys = [];
+    for (const step of kKeySteps) {
+        const before = await canvasFrame(page);
+        await page.evaluate(() => { window.paintedRectangles = []; });
+        if (step.keypad)
+            await pressKeypad(page, ...step.keypad);
+        else
+            await pressAll(page, step.press);
+        keys = keys.concat(step.keys);
+        const what = `after ${step.press ? step.press.join(' ') : step.keypad.slice(0, 2).join(' as ')}`;
+        await expectFrame(page, keys, what);
+        await checkPaintedRectangles(page, before, await canvasFrame(page), what);
+    }
+
+    // Ctrl and Alt make shortcuts, not typing: Ctrl+Q does not quit.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyQ');
+    await page.keyboard.up('Control');
+    await expectFrame(page, keys, 'after Ctrl+Q');
+
+    await page.keyboard.press('KeyQ');
+    await expectEnded(page, 'q');
+
+    // Reloading starts the program again; Shift+Q ends it as well.
+    await page.reload();
+    await waitForProgram(page);
+    await expectFrame(page, [], 'first frame after reload');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('KeyQ');
+    await page.keyboard.up('Shift');
+    await expectEnded(page, 'Shift+Q');
+    await page.close();
+}
+
+// Only the changed part is painted: one rectangle per present, together holding every pixel
+// that changed, and none of them the whole picture.
+async function checkPaintedRectangles(page, before, after, what)
+{
+    const rectangles = await page.evaluate(() => window.paintedRectangles);
+    let outside = null;
+    for (let i = 0; i < after.length && outside === null; i++) {
+        if (before[i] === after[i])
+            continue;
+        const x = i % kWidth, y = Math.floor(i / kWidth);
+        if (!rectangles.some(([l, t, w, h]) => x >= l && x < l + w && y >= t && y < t + h))
+            outside = `(${x}, ${y})`;
+    }
+    check(outside === null, `${what}: changed pixel ${outside} lies in no painted rectangle`);
+    const whole = rectangles.find(([, , w, h]) => w * h === kWidth * kHeight);
+    check(whole === undefined, `${what}: the whole picture was painted`);
+}
+
+// The input charts: temperature 40..120 F and humidity 20..100 % over the plot columns
+// 32..288 of their 320 x 150 panels at (319, 0) and (319, 150), 3.2 columns per unit; a
+// press, drag or tap in a plot (rows 25..130) moves the input to the nearest value, as many
+// up/down or right/left presses would, and a wheel notch is one such press.
+const kCharts = {
+    temperature: {left: 319, top: 0, lowest: 40, start: 72, raise: 'up', lower: 'down'},
+    humidity: {left: 319, top: 150, lowest: 20, start: 45, raise: 'right', lower: 'left'},
+};
+
+function chartPoint(chart, value)
+{
+    return {x: chart.left + 32 + (value - chart.lowest) * 3.2, y: chart.top + 80};
+}
+
+async function pagePoint(page, point)
+{
+    const box = await page.evaluate(() => {
+        const r = document.querySelector('canvas').getBoundingClientRect();
+        return {left: r.left, top: r.top, scale: r.width / 640};
+    });
+    return {x: box.left + (point.x + 0.5) * box.scale, y: box.top + (point.y + 0.5) * box.scale};
+}
+
+async function testPointer(browser, port)
+{
+    const {page} = await openPage(browser, port, {width: 1400, height: 1000, hasTouch: true});
+    const value = {temperature: kCharts.temperature.start, humidity: kCharts.humidity.start};
+    let keys = [];
+    const moveTo = (name, target) => {
+        const chart = kCharts[name];
+        const steps = target - value[name];
+        if (steps !== 0)
+            keys.push(`${steps > 0 ? chart.raise : chart.lower}*${Math.abs(steps)}`);
+        value[name] = target;
+    };
+    const at = (name, target) => pagePoint(page, chartPoint(kCharts[name], target));
+
+    let p = await at('temperature', 80);
+    await page.mouse.click(p.x, p.y);
+    moveTo('temperature', 80);
+    await expectFrame(page, keys, 'click on the temperature chart at 80 F');
+
+    p = await at('humidity', 70);
+    await page.mouse.click(p.x, p.y);
+    moveTo('humidity', 70);
+    await expectFrame(page, keys, 'click on the humidity chart at 70 %');
+
+    p = await at('temperature', 60);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    moveTo('temperature', 60);
+    await expectFrame(page, keys, 'press on the temperature chart at 60 F');
+    p = await at('temperature', 100);
+    await page.mouse.move(p.x, p.y, {steps: 4});
+    await page.mouse.up();
+    moveTo('temperature', 100);
+    await expectFrame(page, keys, 'drag on the temperature chart to 100 F');
+
+    await page.mouse.wheel({deltaY: -100});
+    moveTo('temperature', 101);
+    await expectFrame(page, keys, 'wheel up over the temperature chart');
+    p = await at('humidity', 50);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.wheel({deltaY: 100});
+    moveTo('humidity', 69);
+    await expectFrame(page, keys, 'wheel down over the humidity chart');
+
+    p = await at('humidity', 30);
+    await page.touchscreen.tap(p.x, p.y);
+    moveTo('humidity', 30);
+    await expectFrame(page, keys, 'tap on the humidity chart at 30 %');
+    await page.close();
+}
+
+const parts = {keys: testKeys, pointer: testPointer};
+fs.mkdirSync(workDir, {recursive: true});
+const {server, port} = await startServer(pageDir);
+const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: path.join(workDir, 'profile'),
+    args: ['--no-sandbox', '--no-first-run', '--disable-extensions'],
+});
+try {
+    await parts[part](browser, port);
+} catch (error) {
+    check(false, `${part}: ${error.stack || error}`);
+} finally {
+    await browser.close();
+    server.kill();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
