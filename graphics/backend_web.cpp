@@ -97,17 +97,12 @@ EM_JS(int, AttachToPage,
                   Math.floor((event.clientY - box.top) * height / box.height)
               ];
           }
-          function heldButtons(event)
-          {
-              var b = event.buttons;
-              return (b & 1) | (b & 4 ? 2 : 0) | (b & 2 ? 4 : 0);
-          }
-          function pointer(action, event, buttons, wheel)
+          function pointer(exported, event, detail)
           {
               var at = picture(event);
-              wake(_WebPointer(action, at[0], at[1], buttons, wheel));
+              wake(exported(at[0], at[1], detail));
           }
-
+          var kBrowserKeys = [ 'F5', 'F11', 'F12' ];
           fit();
           listen(window, 'resize', fit);
           listen(
@@ -123,45 +118,49 @@ EM_JS(int, AttachToPage,
                   var shortcut = (event.ctrlKey || event.altKey || event.metaKey) &&
                                  !event.getModifierState('AltGraph');
                   var pushed = _WebKeyDown(character, shortcut ? 1 : 0);
-                  if (pushed && ! / ^F(5 | 11 | 12) $ /.test(code))
+                  // Reloading, full screen and the developer tools stay the browser's.
+                  if (pushed && kBrowserKeys.indexOf(code) < 0)
                       event.preventDefault();
                   wake(pushed);
               });
           listen(
               canvas, 'pointerdown', function(event) {
                   event.preventDefault();
-                  if (event.button < 0 || event.button > 2)
-                      return;
                   canvas.setPointerCapture(event.pointerId);
-                  pointer(1, event, event.button + 1, 0);
+                  pointer(_WebPointerPress, event, event.button);
               });
           listen(
-              canvas, 'pointerup', function(event) {
-                  if (event.button >= 0 && event.button <= 2)
-                      pointer(2, event, event.button + 1, 0);
-              });
+              canvas, 'pointerup',
+              function(event) { pointer(_WebPointerRelease, event, event.button); });
           listen(
               canvas, 'pointercancel', function(event) {
+                  // A touch the browser took over for itself ends like a lifted finger.
                   if (event.pointerType == 'touch')
-                      pointer(2, event, 1, 0);
+                      pointer(_WebPointerRelease, event, 0);
               });
           listen(
               canvas, 'pointermove', function(event) {
-                  var buttons = heldButtons(event);
-                  if (buttons)
-                      pointer(3, event, buttons, 0);
+                  // A button pressed or released while another is held comes as a move
+                  // with that button in event.button.
+                  if (event.button < 0)
+                      pointer(_WebPointerMotion, event, event.buttons);
+                  else if (_WebButtonHeld(event.button, event.buttons))
+                      pointer(_WebPointerPress, event, event.button);
+                  else
+                      pointer(_WebPointerRelease, event, event.button);
               });
           listen(
               canvas, 'wheel', function(event) {
                   event.preventDefault();
                   if (event.deltaY == 0)
                       return;
+                  // A notch is 100 pixels or 3 lines of scrolling; a page is one notch.
                   var notches = 1;
                   if (event.deltaMode == 0)
                       notches = Math.max(1, Math.round(Math.abs(event.deltaY) / 100));
                   else if (event.deltaMode == 1)
                       notches = Math.max(1, Math.round(Math.abs(event.deltaY) / 3));
-                  pointer(4, event, 0, event.deltaY < 0 ? notches : -notches);
+                  pointer(_WebPointerWheel, event, event.deltaY < 0 ? notches : -notches);
               });
           listen(
               canvas, 'contextmenu', function(event) { event.preventDefault(); });
@@ -231,14 +230,64 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int character, int modifiers)
     return 0;
 }
 
-// Called by the page for each pointer or touch event, in picture coordinates.
-extern "C" EMSCRIPTEN_KEEPALIVE int WebPointer(int action, int x, int y, int buttons, int wheel)
+// The core's buttons by the page's MouseEvent.button (0 left, 1 middle, 2 right) and the
+// bit of each in MouseEvent.buttons (1 left, 4 middle, 2 right).
+struct PageButton {
+    int button;
+    int held_bit;
+};
+static const PageButton kPageButtons[] = {
+    {kPointerLeft, 1}, {kPointerMiddle, 4}, {kPointerRight, 2}};
+constexpr int kPageButtonCount = int(sizeof kPageButtons / sizeof kPageButtons[0]);
+
+static int PushPointer(int action, int x, int y, int buttons, int wheel)
 {
     if (!g_page.open)
         return 0;
     PushPointerEvent(PointerEvent{action, x, y, buttons, wheel});
     g_page.pushed++;
     return 1;
+}
+
+// Called by the page for pointer and touch events, in picture coordinates; 1 if the event
+// was pushed.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebPointerPress(int x, int y, int page_button)
+{
+    if (page_button < 0 || page_button >= kPageButtonCount)
+        return 0;
+    return PushPointer(kPointerPress, x, y, kPageButtons[page_button].button, 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int WebPointerRelease(int x, int y, int page_button)
+{
+    if (page_button < 0 || page_button >= kPageButtonCount)
+        return 0;
+    return PushPointer(kPointerRelease, x, y, kPageButtons[page_button].button, 0);
+}
+
+// Whether MouseEvent.buttons holds the button of MouseEvent.button.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebButtonHeld(int page_button, int page_buttons)
+{
+    if (page_button < 0 || page_button >= kPageButtonCount)
+        return 0;
+    return (page_buttons & kPageButtons[page_button].held_bit) != 0;
+}
+
+// Motion counts only while a button is held, as on the desktop.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebPointerMotion(int x, int y, int page_buttons)
+{
+    int held = 0;
+    for (const PageButton &b : kPageButtons)
+        if (page_buttons & b.held_bit)
+            held |= 1 << (b.button - 1);
+    if (held == 0)
+        return 0;
+    return PushPointer(kPointerMotion, x, y, held, 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int WebPointerWheel(int x, int y, int notches)
+{
+    return PushPointer(kPointerWheel, x, y, 0, notches);
 }
 
 bool BackendOpen(char *reason, std::size_t reason_size)

@@ -2,8 +2,10 @@
 // mouse, wheel and touch input, with the canvas's own pixels compared with tarvelo_render's
 // frames for the same keys.
 //
-// Usage: node browser_test.mjs keys|pointer PAGE_DIR TARVELO_RENDER NODE_MODULES WORK_DIR
-//   keys:    keyboard, CSS scale, painted rectangles, page size, first frame, quitting
+// Usage: node browser_test.mjs keys|input|pointer PAGE_DIR TARVELO_RENDER NODE_MODULES WORK_DIR
+//   keys:    keyboard, CSS scale, painted rectangles, page size, first frame, idle CPU, quitting
+//   input:   the console bytes of keys and the pointer events of mouse, wheel and touch at
+//            several CSS scales, on the page that echoes them
 //   pointer: clicks, drags, wheel and taps on the input charts, which move the input like the
 //            arrow keys do (needs a driver that reads pointer events)
 import {spawn, execFileSync} from 'node:child_process';
@@ -369,7 +371,200 @@ async function testPointer(browser, port)
     await page.close();
 }
 
-const parts = {keys: testKeys, pointer: testPointer};
+// The console bytes of each key, from the PC keyboard's scan codes: grey arrows and
+// navigation keys lead with 224, F1..F10 and the keypad's arrows with 0, F11 and F12 with
+// 224; text gives its ASCII byte, taken from the key's character rather than its place.
+// Each case: the key event as the browser gets it, and the bytes it must give.
+const kKeyBytes = [
+    {code: 'ArrowUp', key: 'ArrowUp', keyCode: 38, bytes: [224, 72]},
+    {code: 'ArrowDown', key: 'ArrowDown', keyCode: 40, bytes: [224, 80]},
+    {code: 'ArrowLeft', key: 'ArrowLeft', keyCode: 37, bytes: [224, 75]},
+    {code: 'ArrowRight', key: 'ArrowRight', keyCode: 39, bytes: [224, 77]},
+    {code: 'Home', key: 'Home', keyCode: 36, bytes: [224, 71]},
+    {code: 'End', key: 'End', keyCode: 35, bytes: [224, 79]},
+    {code: 'PageUp', key: 'PageUp', keyCode: 33, bytes: [224, 73]},
+    {code: 'PageDown', key: 'PageDown', keyCode: 34, bytes: [224, 81]},
+    {code: 'Insert', key: 'Insert', keyCode: 45, bytes: [224, 82]},
+    {code: 'Delete', key: 'Delete', keyCode: 46, bytes: [224, 83]},
+    {code: 'F1', key: 'F1', keyCode: 112, bytes: [0, 59]},
+    {code: 'F5', key: 'F5', keyCode: 116, bytes: [0, 63], browserKeeps: true},
+    {code: 'F10', key: 'F10', keyCode: 121, bytes: [0, 68]},
+    {code: 'F11', key: 'F11', keyCode: 122, bytes: [224, 133], browserKeeps: true},
+    {code: 'F12', key: 'F12', keyCode: 123, bytes: [224, 134], browserKeeps: true},
+    {code: 'Enter', key: 'Enter', keyCode: 13, bytes: [13]},
+    {code: 'NumpadEnter', key: 'Enter', keyCode: 13, bytes: [13], location: 3},
+    {code: 'Escape', key: 'Escape', keyCode: 27, bytes: [27]},
+    {code: 'Tab', key: 'Tab', keyCode: 9, bytes: [9]},
+    {code: 'Backspace', key: 'Backspace', keyCode: 8, bytes: [8]},
+    // Num Lock off: the keypad's arrows and navigation keys.
+    {code: 'Numpad8', key: 'ArrowUp', keyCode: 38, bytes: [0, 72], location: 3},
+    {code: 'Numpad2', key: 'ArrowDown', keyCode: 40, bytes: [0, 80], location: 3},
+    {code: 'Numpad4', key: 'ArrowLeft', keyCode: 37, bytes: [0, 75], location: 3},
+    {code: 'Numpad6', key: 'ArrowRight', keyCode: 39, bytes: [0, 77], location: 3},
+    {code: 'Numpad7', key: 'Home', keyCode: 36, bytes: [0, 71], location: 3},
+    {code: 'Numpad3', key: 'PageDown', keyCode: 34, bytes: [0, 81], location: 3},
+    {code: 'Numpad5', key: 'Clear', keyCode: 12, bytes: [], location: 3},
+    // Num Lock on: the keypad types digits.
+    {code: 'Numpad8', key: '8', keyCode: 104, bytes: [56], location: 3},
+    {code: 'NumpadDecimal', key: '.', keyCode: 110, bytes: [46], location: 3},
+    {code: 'KeyQ', key: 'q', keyCode: 81, bytes: [113]},
+    {code: 'KeyQ', key: 'Q', keyCode: 81, bytes: [81], modifiers: 8},
+    {code: 'KeyX', key: 'x', keyCode: 88, bytes: [120]},
+    {code: 'Digit7', key: '7', keyCode: 55, bytes: [55]},
+    {code: 'Space', key: ' ', keyCode: 32, bytes: [32]},
+    // Another layout: the character decides, not the key's place (AZERTY's A is at KeyQ).
+    {code: 'KeyA', key: 'q', keyCode: 81, bytes: [113]},
+    {code: 'KeyQ', key: 'a', keyCode: 65, bytes: [97]},
+    {code: 'Semicolon', key: 'm', keyCode: 77, bytes: [109]},
+    // Shortcuts and characters outside ASCII give nothing.
+    {code: 'KeyQ', key: 'q', keyCode: 81, bytes: [], modifiers: 2},
+    {code: 'KeyQ', key: 'q', keyCode: 81, bytes: [], modifiers: 1},
+    {code: 'KeyQ', key: 'q', keyCode: 81, bytes: [], modifiers: 4},
+    {code: 'Digit2', key: 'é', keyCode: 50, bytes: []},
+    {code: 'ShiftLeft', key: 'Shift', keyCode: 16, bytes: [], modifiers: 8},
+];
+
+// Modifiers of Input.dispatchKeyEvent: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift.
+async function dispatchKey(session, {code, key, keyCode, location = 0, modifiers = 0})
+{
+    const event = {code, key, windowsVirtualKeyCode: keyCode, location, modifiers};
+    const typesText = key.length === 1 && (modifiers & 7) === 0;
+    const down = typesText ? {type: 'keyDown', text: key, unmodifiedText: key}
+                           : {type: 'rawKeyDown'};
+    await session.send('Input.dispatchKeyEvent', {...event, ...down});
+    await session.send('Input.dispatchKeyEvent', {...event, type: 'keyUp'});
+}
+
+// What the echo page printed since the last call.
+async function takeEchoed(page)
+{
+    await waitForProgram(page);
+    return page.evaluate(() => echoed.splice(0));
+}
+
+async function testKeyBytes(page)
+{
+    const session = await page.createCDPSession();
+    for (const step of kKeyBytes) {
+        await page.evaluate(() => { prevented.length = 0; });
+        await dispatchKey(session, step);
+        const what = `${step.code} as "${step.key}"${step.modifiers ? ` with modifiers ${step.modifiers}` : ''}`;
+        const echoed = await takeEchoed(page);
+        const expected = step.bytes.map(b => `key ${b}`);
+        check(echoed.join(',') === expected.join(','),
+              `${what} gives [${echoed.join(', ')}], not [${expected.join(', ')}]`);
+        // Keys that give bytes are the program's, except the browser's own few; others are
+        // left to the browser.
+        const keptFromBrowser = step.bytes.length > 0 && !step.browserKeeps;
+        await page.waitForFunction(() => prevented.length > 0, {timeout: 2000});
+        const seen = await page.evaluate(() => prevented[0]);
+        check(seen === `${step.code} ${keptFromBrowser}`,
+              `${what}: default action ${seen}, expected prevented ${keptFromBrowser}`);
+    }
+    await session.detach();
+}
+
+// The page point of a picture pixel's centre, rounded to whole CSS pixels as touch and wheel
+// events are, and the picture pixel that this page point lies in: a page offset divided by
+// the canvas's CSS scale, rounded down.
+async function pagePointOfPixel(page, x, y)
+{
+    const box = await page.evaluate(() => {
+        const r = document.querySelector('canvas').getBoundingClientRect();
+        return {left: r.left, top: r.top, scale: r.width / 640};
+    });
+    const pageX = Math.round(box.left + (x + 0.5) * box.scale);
+    const pageY = Math.round(box.top + (y + 0.5) * box.scale);
+    return {
+        x: pageX, y: pageY,
+        at: `${Math.floor((pageX - box.left) / box.scale)} ${Math.floor((pageY - box.top) / box.scale)}`,
+    };
+}
+
+async function expectEchoed(page, expected, what)
+{
+    const echoed = await takeEchoed(page);
+    check(echoed.join(',') === expected.join(','),
+          `${what}: [${echoed.join(', ')}], not [${expected.join(', ')}]`);
+}
+
+// Pointer events as the core numbers them: press 1, release 2, motion 3, wheel 4; buttons
+// left 1, middle 2, right 3, and as held during motion the mask bit (button - 1). The drag
+// leaves the canvas towards outside, a pixel beyond its edge.
+async function testPointerEvents(page, scale, outside)
+{
+    const at = (x, y) => pagePointOfPixel(page, x, y);
+    const where = `at CSS scale ${scale}`;
+    let p = await at(100, 50);
+    await page.mouse.click(p.x, p.y);
+    await expectEchoed(page, [`pointer 1 ${p.at} 1 0`, `pointer 2 ${p.at} 1 0`],
+                       `left click on (100, 50) ${where}`);
+
+    p = await at(638, 478);
+    await page.mouse.click(p.x, p.y, {button: 'right'});
+    await expectEchoed(page, [`pointer 1 ${p.at} 3 0`, `pointer 2 ${p.at} 3 0`],
+                       `right click on (638, 478) ${where}`);
+    p = await at(0, 0);
+    await page.mouse.click(p.x, p.y, {button: 'middle'});
+    await expectEchoed(page, [`pointer 1 ${p.at} 2 0`, `pointer 2 ${p.at} 2 0`],
+                       `middle click on (0, 0) ${where}`);
+
+    // Motion counts only with a button held; a drag goes on beyond the canvas's edge, and a
+    // second button pressed and released during it is a press and a release of its own.
+    p = await at(300, 200);
+    await page.mouse.move(p.x, p.y);
+    await expectEchoed(page, [], `motion without a button ${where}`);
+    await page.mouse.down();
+    await expectEchoed(page, [`pointer 1 ${p.at} 1 0`], `press on (300, 200) ${where}`);
+    p = await at(320, 260);
+    await page.mouse.move(p.x, p.y);
+    await expectEchoed(page, [`pointer 3 ${p.at} 1 0`], `drag to (320, 260) ${where}`);
+    p = await at(...outside);
+    await page.mouse.move(p.x, p.y);
+    await expectEchoed(page, [`pointer 3 ${p.at} 1 0`], `drag out to (${outside}) ${where}`);
+    await page.mouse.down({button: 'right'});
+    await expectEchoed(page, [`pointer 1 ${p.at} 3 0`], `right press during the drag ${where}`);
+    p = await at(outside[0] - 20, outside[1] - 20);
+    await page.mouse.move(p.x, p.y);
+    await expectEchoed(page, [`pointer 3 ${p.at} 5 0`], `drag with both buttons ${where}`);
+    await page.mouse.up({button: 'right'});
+    await page.mouse.up();
+    await expectEchoed(page, [`pointer 2 ${p.at} 3 0`, `pointer 2 ${p.at} 1 0`],
+                       `release of both ${where}`);
+
+    p = await at(400, 100);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.wheel({deltaY: -100});
+    await expectEchoed(page, [`pointer 4 ${p.at} 0 1`], `wheel up a notch ${where}`);
+    await page.mouse.wheel({deltaY: 300});
+    await expectEchoed(page, [`pointer 4 ${p.at} 0 -3`], `wheel down three notches ${where}`);
+
+    p = await at(200, 400);
+    await page.touchscreen.tap(p.x, p.y);
+    await expectEchoed(page, [`pointer 1 ${p.at} 1 0`, `pointer 2 ${p.at} 1 0`],
+                       `tap on (200, 400) ${where}`);
+}
+
+async function testInput(browser, port)
+{
+    const page = await browser.newPage();
+    page.on('pageerror', error => check(false, `page error: ${error.message}`));
+    await page.setViewport({width: 1400, height: 1000, hasTouch: true});
+    await page.goto(`http://127.0.0.1:${port}/input_echo.html`);
+    await takeEchoed(page);
+    await testKeyBytes(page);
+    // Whole scales, and a phone's 0.5625 below the picture's own size.
+    for (const [width, height, scale, outside] of [[1400, 1000, 2, [-10, 300]],
+                                                   [800, 600, 1, [-10, 300]],
+                                                   [360, 640, 0.5625, [300, 490]]]) {
+        await page.setViewport({width, height, hasTouch: true});
+        await nextFrame(page);
+        await testPointerEvents(page, scale, outside);
+    }
+    await page.close();
+}
+
+const parts = {keys: testKeys, input: testInput, pointer: testPointer};
 fs.mkdirSync(workDir, {recursive: true});
 const {server, port} = await startServer(pageDir);
 const browser = await puppeteer.launch({

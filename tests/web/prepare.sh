@@ -18,7 +18,7 @@ if ((${#missing[@]} > 0)); then
 fi
 
 rm -rf "$page"
-bash "$source_dir/scripts/build-web" "$page" "$build"
+bash "$source_dir/scripts/build-web" --test-pages "$page" "$build"
 
 # npm ci only when the lock file changed since the last install; the browser is Debian's, so
 # puppeteer downloads none.
