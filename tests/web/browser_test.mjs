@@ -21,6 +21,12 @@ const kWidth = 640;
 const kHeight = 480;
 const kPageLimitBytes = 250000;
 const kFirstFrameLimitMs = 2000;
+// A page waiting for input runs no script at all, and its tasks are the browser's own few
+// chores; a program that looked for input 60 times a second would be busy 1.7 % of the time,
+// in script 0.09 %.
+const kIdleMs = 3000;
+const kIdleTaskLimit = 0.01;
+const kIdleScriptLimit = 0.0002;
 
 let passed = 0;
 let failed = 0;
@@ -221,6 +227,7 @@ async function testKeys(browser, port)
     console.log(`first frame: ${firstFrameMs} ms`);
     check(firstFrameMs < kFirstFrameLimitMs, `first frame after ${firstFrameMs} ms`);
     await expectFrame(page, [], 'first frame');
+    await checkIdle(page);
 
     // The largest whole scale that fits, or the picture shrunk to fit below 640 x 480.
     for (const [width, height, cssWidth, cssHeight] of [
@@ -277,6 +284,23 @@ async function testKeys(browser, port)
     await page.keyboard.up('Shift');
     await expectEnded(page, 'Shift+Q');
     await page.close();
+}
+
+// The share of the idle time that the page spent on tasks and on script, from Chromium's
+// own counters.
+async function checkIdle(page)
+{
+    const before = await page.metrics();
+    await new Promise(resolve => setTimeout(resolve, kIdleMs));
+    const after = await page.metrics();
+    const task = (after.TaskDuration - before.TaskDuration) * 1000 / kIdleMs;
+    const script = (after.ScriptDuration - before.ScriptDuration) * 1000 / kIdleMs;
+    console.log(`idle for ${kIdleMs} ms: tasks ${(task * 100).toFixed(3)} %, ` +
+                `script ${(script * 100).toFixed(3)} % of the time`);
+    check(task < kIdleTaskLimit, `a waiting page is busy ${(task * 100).toFixed(3)} % of the time`);
+    check(script < kIdleScriptLimit,
+          `a waiting page runs script ${(script * 100).toFixed(3)} % of the time`);
+    check(await page.$('canvas[data-waiting="yes"]') !== null, 'the program stopped waiting');
 }
 
 // Only the changed part is painted: one rectangle per present, together holding every pixel
