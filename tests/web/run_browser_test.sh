@@ -12,7 +12,7 @@ for tool in chromium node python3; do
         exit 77
     fi
 done
-if [[ ! -f $page/tarvelo.wasm || ! -d $modules/node_modules/puppeteer-core ]]; then
+if [[ ! -f $page/tarvelo.wasm || ! -f $page/input_echo.wasm || ! -d $modules/node_modules/puppeteer-core ]]; then
     echo "SKIPPED: the web page or puppeteer-core is missing (see TarveloWebPageBuilds)"
     exit 77
 fi
