@@ -392,6 +392,15 @@ async function testPointer(browser, port)
     await page.touchscreen.tap(p.x, p.y);
     moveTo('humidity', 30);
     await expectFrame(page, keys, 'tap on the humidity chart at 30 %');
+
+    // On a phone's screen the picture is shrunk, a CSS pixel is 1.78 picture pixels, and the
+    // values 3.2 columns apart are still told apart.
+    await page.setViewport({width: 360, height: 640, hasTouch: true});
+    await nextFrame(page);
+    p = await at('temperature', 55);
+    await page.touchscreen.tap(p.x, p.y);
+    moveTo('temperature', 55);
+    await expectFrame(page, keys, 'tap on the temperature chart at 55 F on a phone');
     await page.close();
 }
 
