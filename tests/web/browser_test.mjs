@@ -335,15 +335,6 @@ function chartPoint(chart, value)
     return {x: chart.left + 32 + (value - chart.lowest) * 3.2, y: chart.top + 80};
 }
 
-async function pagePoint(page, point)
-{
-    const box = await page.evaluate(() => {
-        const r = document.querySelector('canvas').getBoundingClientRect();
-        return {left: r.left, top: r.top, scale: r.width / 640};
-    });
-    return {x: box.left + (point.x + 0.5) * box.scale, y: box.top + (point.y + 0.5) * box.scale};
-}
-
 async function testPointer(browser, port)
 {
     const {page} = await openPage(browser, port, {width: 1400, height: 1000, hasTouch: true});
@@ -356,7 +347,10 @@ async function testPointer(browser, port)
             keys.push(`${steps > 0 ? chart.raise : chart.lower}*${Math.abs(steps)}`);
         value[name] = target;
     };
-    const at = (name, target) => pagePoint(page, chartPoint(kCharts[name], target));
+    const at = (name, target) => {
+        const point = chartPoint(kCharts[name], target);
+        return pagePointOfPixel(page, point.x, point.y);
+    };
 
     let p = await at('temperature', 80);
     await page.mouse.click(p.x, p.y);
