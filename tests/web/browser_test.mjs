@@ -147,15 +147,23 @@ async function openPage(browser, port, viewport)
     return {page, firstFrameMs: Date.now() - start};
 }
 
+// Modifiers of Input.dispatchKeyEvent: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift.
+async function dispatchKey(session, {code, key, keyCode, location = 0, modifiers = 0})
+{
+    const event = {code, key, windowsVirtualKeyCode: keyCode, location, modifiers};
+    const typesText = key.length === 1 && (modifiers & 7) === 0;
+    const down = typesText ? {type: 'keyDown', text: key, unmodifiedText: key}
+                           : {type: 'rawKeyDown'};
+    await session.send('Input.dispatchKeyEvent', {...event, ...down});
+    await session.send('Input.dispatchKeyEvent', {...event, type: 'keyUp'});
+}
+
 // A keypad key as the browser gets it: with Num Lock on it types its digit, with Num Lock off
 // it has the key of the arrow or navigation key it stands for; the code is the keypad's.
 async function pressKeypad(page, code, key, keyCode)
 {
     const session = await page.createCDPSession();
-    const event = {code, key, windowsVirtualKeyCode: keyCode, location: 3};
-    const typed = key.length === 1 ? {type: 'keyDown', text: key} : {type: 'rawKeyDown'};
-    await session.send('Input.dispatchKeyEvent', {...event, ...typed});
-    await session.send('Input.dispatchKeyEvent', {...event, type: 'keyUp'});
+    await dispatchKey(session, {code, key, keyCode, location: 3});
     await session.detach();
 }
 
@@ -450,17 +458,6 @@ const kKeyBytes = [
     {code: 'Digit2', key: 'é', keyCode: 50, bytes: []},
     {code: 'ShiftLeft', key: 'Shift', keyCode: 16, bytes: [], modifiers: 8},
 ];
-
-// Modifiers of Input.dispatchKeyEvent: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift.
-async function dispatchKey(session, {code, key, keyCode, location = 0, modifiers = 0})
-{
-    const event = {code, key, windowsVirtualKeyCode: keyCode, location, modifiers};
-    const typesText = key.length === 1 && (modifiers & 7) === 0;
-    const down = typesText ? {type: 'keyDown', text: key, unmodifiedText: key}
-                           : {type: 'rawKeyDown'};
-    await session.send('Input.dispatchKeyEvent', {...event, ...down});
-    await session.send('Input.dispatchKeyEvent', {...event, type: 'keyUp'});
-}
 
 // What the echo page printed since the last call.
 async function takeEchoed(page)
