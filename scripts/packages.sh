@@ -3,8 +3,8 @@ BUILD_PACKAGES=(g++ cmake make pkgconf)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool imagemagick x11-utils libx11-dev
-    desktop-file-utils lintian man-db groff-base dpkg-dev file)
+    xvfb xdotool imagemagick libx11-dev
+    desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format)
 # TARVELO's web page: the compiler, and Python for the server that run-web starts.
 WEB_PACKAGES=(emscripten python3)
 # The browser test: Debian's chromium, driven from Node.js through puppeteer-core from npm. A

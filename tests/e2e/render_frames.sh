@@ -6,6 +6,11 @@
 # Usage: render_frames.sh TARVELO_RENDER WORKDIR
 set -euo pipefail
 
+if ! command -v convert >/dev/null; then
+    echo "SKIPPED: ImageMagick's convert is not installed"
+    exit 77
+fi
+
 render=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"
