@@ -1,6 +1,6 @@
 // Our own 640 x 480, 16-colour graphics library: one screen of palette indices kept in
 // memory, drawn on through a clipping viewport, shown by whichever backend is linked in
-// (a desktop window for the program, an in-memory screen for tests).
+// (a desktop window or a web page for the program, an in-memory screen for tests).
 //
 // Any argument is safe. Every function of this library accepts any value of its parameters
 // and never has undefined behaviour:
@@ -71,7 +71,7 @@ void cleardevice(void);   // whole screen to black, viewport back to the whole s
 void clearviewport(void); // current viewport to black
 
 void getviewsettings(ViewportSettings *viewport);
-// Later coordinates are relative to (left, top); any rectangle is accepted as given.
+// Later coordinates are relative to (left, top).
 void setviewport(int left, int top, int right, int bottom, int clip);
 
 void setcolor(int colour);
@@ -86,7 +86,7 @@ void line(int x1, int y1, int x2, int y2);
 void rectangle(int left, int top, int right, int bottom);
 void bar(int left, int top, int right, int bottom); // filled, corners in any order
 // Draws printable ASCII in the 8 x 8 font, in the current colour, justified on (x, y);
-// only the glyphs' own pixels are set. NULL draws nothing.
+// only the glyphs' own pixels are set.
 void outtextxy(int x, int y, const char *text);
 
 // The keyboard of the screen, as a console byte stream.
