@@ -1,0 +1,61 @@
+// The rounding points of the fuzzy set operations, as inline steps shared by the public
+// operations and the control cycle, so that both round at the same places. Every expression
+// is evaluated in double and rounded to float only where a float is returned or stored.
+#ifndef SET_ARITHMETIC_H
+#define SET_ARITHMETIC_H
+
+#include "fuzzy_engine.h"
+
+// Slope of segment i of the polyline through (X, A); X[i] and X[i + 1] must differ.
+constexpr double SegmentSlope(const float *X, const float *A, int i)
+{
+    return (double(A[i + 1]) - double(A[i])) / (double(X[i + 1]) - double(X[i]));
+}
+
+// The grade at offset xo - X[i] into a segment that starts with grade A[i].
+inline float GradeOnSegment(float left_grade, double slope, double offset)
+{
+    return float(double(left_grade) + slope * offset);
+}
+
+inline float Larger(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+inline float Scaled(float grade, float strength)
+{
+    return float(double(grade) * double(strength));
+}
+
+// The running sums of the centroid over segments 0..i-1, before segment i is added.
+struct CentroidSums {
+    float yB_sum, B_sum;
+};
+
+// Adds segment i of the aggregate (Y, B): its midpoint weighted by its mean grade.
+inline CentroidSums AddCentroidSegment(CentroidSums sums, const float *Y, const float *B, int i)
+{
+    const double two = 2.0;
+    const double midpoint = (double(Y[i]) + double(Y[i + 1])) / two;
+    const double mean_grade = (double(B[i]) + double(B[i + 1])) / two;
+    return {float(midpoint * mean_grade + double(sums.yB_sum)),
+            float(mean_grade + double(sums.B_sum))};
+}
+
+// The centroid of the four segments, written out so that constant universes fold away
+// without loop unrolling; *Yo is left alone when every grade is zero.
+inline void Centroid(const float *Y, const float *B, float *Yo)
+{
+    CentroidSums sums = {0, 0};
+    sums = AddCentroidSegment(sums, Y, B, 0);
+    sums = AddCentroidSegment(sums, Y, B, 1);
+    sums = AddCentroidSegment(sums, Y, B, 2);
+    sums = AddCentroidSegment(sums, Y, B, 3);
+    // A float quotient equals the double quotient rounded to float, since double carries
+    // more than twice float's precision.
+    if (sums.B_sum != 0)
+        *Yo = sums.yB_sum / sums.B_sum;
+}
+
+#endif
