@@ -1,8 +1,7 @@
 // One cycle of the controller: fuzzify, fire the seven rules, aggregate and defuzzify. The
 // knowledge base is defined in this file, so the cycle is compiled with its values in view:
-// slopes and midpoints are constants, and nothing depends on the optimiser unrolling loops.
-#include <cstring>
-
+// slopes, flat segments and midpoints are constants, and nothing depends on the optimiser
+// unrolling loops or on tables in another object file.
 #include "fuzzy_engine.h"
 #include "knowledge_base.h"
 #include "set_arithmetic.h"
@@ -13,29 +12,18 @@ float O[kSetSize];
 namespace
 {
 
-constexpr bool StrictlyIncreasing(const float *X)
+// With no zero-width segment, the last segment that contains a value is the last one that
+// starts at or below it. With no breakpoint at zero, the offset into a segment is never
+// negative zero, so a flat segment gives its grade plus zero whatever the offset.
+constexpr bool IncreasingWithoutZero(const float *X)
 {
-    return X[0] < X[1] && X[1] < X[2] && X[2] < X[3] && X[3] < X[4];
+    return X[0] < X[1] && X[1] < X[2] && X[2] < X[3] && X[3] < X[4] && X[0] != 0 &&
+           X[1] != 0 && X[2] != 0 && X[3] != 0 && X[4] != 0;
 }
-// With no zero-width segment, the last segment containing a value is the last one that
-// starts at or below it, which Locate finds by counting.
-static_assert(StrictlyIncreasing(T) && StrictlyIncreasing(H), "input universes must increase");
+static_assert(IncreasingWithoutZero(T) && IncreasingWithoutZero(H),
+              "the cycle's fuzzification needs increasing input universes without a zero");
 
-// Where a crisp value lies in an input universe, found once and shared by its three sets.
-struct Position {
-    int segment;   // the last segment that contains the value, 0 to 3
-    double offset; // the value minus the segment's left breakpoint
-    bool below;    // left of the universe
-    bool above;    // right of the universe, or not a number
-};
-
-Position Locate(float xo, const float *X)
-{
-    const int segment = int(xo >= X[1]) + int(xo >= X[2]) + int(xo >= X[3]);
-    return {segment, double(xo) - double(X[segment]), X[0] > xo, !(xo <= X[4])};
-}
-
-// The slopes of a built-in set's four segments, by GetMembership's expression.
+// The slopes of a set's four segments, by GetMembership's expression.
 struct Slopes {
     double of_segment[kSetSize - 1];
 };
@@ -46,29 +34,71 @@ constexpr Slopes SlopesOf(const float *X, const float *A)
              SegmentSlope(X, A, 3)}};
 }
 
-constexpr Slopes COOL_SLOPES = SlopesOf(T, COOL), WARM_SLOPES = SlopesOf(T, WARM),
-                 HOT_SLOPES = SlopesOf(T, HOT);
-constexpr Slopes DRY_SLOPES = SlopesOf(H, DRY), MOIST_SLOPES = SlopesOf(H, MOIST),
-                 WET_SLOPES = SlopesOf(H, WET);
+// An input variable: its universe and its three sets in the order the rules name them.
+struct InputVariable {
+    const float *X;
+    const float *sets[3];
+    Slopes slopes[3];
+};
 
-// GetMembership(xo, X, A) for the position of xo in X.
-float Grade(const Position &p, const float *A, const Slopes &slopes)
+constexpr InputVariable TEMPERATURE = {
+    T, {COOL, WARM, HOT}, {SlopesOf(T, COOL), SlopesOf(T, WARM), SlopesOf(T, HOT)}};
+constexpr InputVariable HUMIDITY = {
+    H, {DRY, MOIST, WET}, {SlopesOf(H, DRY), SlopesOf(H, MOIST), SlopesOf(H, WET)}};
+
+// The grades of an input in the variable's three sets.
+struct Grades {
+    float of_set[3];
+};
+
+// GetMembership's grade of set number n at offset xo - X[i] into segment i. A flat
+// segment's grade is a constant: its slope is zero and the offset finite and not -0.
+inline float GradeInSegment(const InputVariable &v, int n, int i, double offset)
 {
-    const float inside = GradeOnSegment(A[p.segment], slopes.of_segment[p.segment], p.offset);
-    return p.below ? A[0] : p.above ? A[4] : inside;
+    const float left_grade = v.sets[n][i];
+    const double slope = v.slopes[n].of_segment[i];
+    return slope == 0 ? GradeOnSegment(left_grade, 0, 0)
+                      : GradeOnSegment(left_grade, slope, offset);
 }
 
-// A rule raises its consequent's strength only when its antecedent is strictly greater, so
-// rules sharing a consequent combine by maximum; rounding the maximum gives the same float.
-void Fire(double antecedent, float *strength)
+inline Grades GradesInSegment(const InputVariable &v, int i, float xo)
 {
-    const double current = double(*strength);
-    *strength = float(antecedent > current ? antecedent : current);
+    const double offset = double(xo) - double(v.X[i]);
+    return {{GradeInSegment(v, 0, i, offset), GradeInSegment(v, 1, i, offset),
+             GradeInSegment(v, 2, i, offset)}};
+}
+
+// The grades at one end of the universe: A[0] left of it, A[4] right of it or for NaN.
+inline Grades GradesAtEnd(const InputVariable &v, int end)
+{
+    return {{v.sets[0][end], v.sets[1][end], v.sets[2][end]}};
+}
+
+// GetMembership of xo in each of the variable's sets, with xo's segment found once. When a
+// flat end segment gives the same grades as the end itself, the two branches fold into one.
+inline Grades Fuzzify(const InputVariable &v, float xo)
+{
+    const float *X = v.X;
+    if (xo < X[1])
+        return X[0] > xo ? GradesAtEnd(v, 0) : GradesInSegment(v, 0, xo);
+    if (xo < X[2])
+        return GradesInSegment(v, 1, xo);
+    if (xo < X[3])
+        return GradesInSegment(v, 2, xo);
+    return xo <= X[4] ? GradesInSegment(v, 3, xo) : GradesAtEnd(v, kSetSize - 1);
+}
+
+// A rule raises its consequent's strength only when its antecedent is strictly greater. The
+// product of two floats is exact in double, and rounding is monotonic, so the larger of the
+// rounded product and the strength is the same float, found without a branch.
+inline void Fire(float grade, float other_grade, float *strength)
+{
+    *strength = Larger(float(double(grade) * double(other_grade)), *strength);
 }
 
 // Element k of the aggregate: the scaled consequents merged over ZERO in the order of
 // DoInferEngine and GetMaximum in the cycle.
-float Aggregated(int k, float FS_LOW, float FS_MED, float FS_HIGH)
+inline float Aggregated(int k, float FS_LOW, float FS_MED, float FS_HIGH)
 {
     float o = Larger(Scaled(LOW[k], FS_LOW), ZERO[k]);
     o = Larger(Scaled(MED[k], FS_MED), o);
@@ -85,34 +115,29 @@ void RunControlCycle(void)
     float To, Ho;
     GetInputs(&To, &Ho);
 
-    const Position h = Locate(Ho, H);
-    const float H_WET = Grade(h, WET, WET_SLOPES);
-    const float H_MOIST = Grade(h, MOIST, MOIST_SLOPES);
-    const float H_DRY = Grade(h, DRY, DRY_SLOPES);
-    const Position t = Locate(To, T);
-    const float T_COOL = Grade(t, COOL, COOL_SLOPES);
-    const float T_WARM = Grade(t, WARM, WARM_SLOPES);
-    const float T_HOT = Grade(t, HOT, HOT_SLOPES);
+    const Grades h = Fuzzify(HUMIDITY, Ho);
+    const float H_DRY = h.of_set[0], H_MOIST = h.of_set[1], H_WET = h.of_set[2];
+    const Grades t = Fuzzify(TEMPERATURE, To);
+    const float T_COOL = t.of_set[0], T_WARM = t.of_set[1], T_HOT = t.of_set[2];
 
-    float FS_HIGH = 0, FS_MED = 0, FS_LOW = 0;
-    Fire(double(H_WET), &FS_HIGH);
-    Fire(double(T_COOL) * double(H_DRY), &FS_MED);
-    Fire(double(T_COOL) * double(H_MOIST), &FS_HIGH);
-    Fire(double(T_WARM) * double(H_DRY), &FS_LOW);
-    Fire(double(T_WARM) * double(H_MOIST), &FS_MED);
-    Fire(double(T_HOT) * double(H_DRY), &FS_MED);
-    Fire(double(T_HOT) * double(H_MOIST), &FS_HIGH);
+    // Rule 1 takes the humidity's grade alone: the larger of it and the initial zero.
+    float FS_HIGH = Larger(H_WET, 0), FS_MED = 0, FS_LOW = 0;
+    Fire(T_COOL, H_DRY, &FS_MED);
+    Fire(T_COOL, H_MOIST, &FS_HIGH);
+    Fire(T_WARM, H_DRY, &FS_LOW);
+    Fire(T_WARM, H_MOIST, &FS_MED);
+    Fire(T_HOT, H_DRY, &FS_MED);
+    Fire(T_HOT, H_MOIST, &FS_HIGH);
 
     const float aggregate[kSetSize] = {
         Aggregated(0, FS_LOW, FS_MED, FS_HIGH), Aggregated(1, FS_LOW, FS_MED, FS_HIGH),
         Aggregated(2, FS_LOW, FS_MED, FS_HIGH), Aggregated(3, FS_LOW, FS_MED, FS_HIGH),
         Aggregated(4, FS_LOW, FS_MED, FS_HIGH)};
-    // R ends each cycle as the last consequent scaled, as after the three inference steps.
-    const float last_scaled[kSetSize] = {Scaled(HIGH[0], FS_HIGH), Scaled(HIGH[1], FS_HIGH),
-                                         Scaled(HIGH[2], FS_HIGH), Scaled(HIGH[3], FS_HIGH),
-                                         Scaled(HIGH[4], FS_HIGH)};
     Centroid(FS, aggregate, &FSo);
-    std::memcpy(O, aggregate, sizeof O);
-    std::memcpy(R, last_scaled, sizeof R);
+    // O is written once, and R ends as after the last of the three inference steps.
+    for (int k = 0; k < kSetSize; k++) {
+        O[k] = aggregate[k];
+        R[k] = Scaled(HIGH[k], FS_HIGH);
+    }
     SetOutput(FSo);
 }

@@ -52,10 +52,8 @@ inline void Centroid(const float *Y, const float *B, float *Yo)
     sums = AddCentroidSegment(sums, Y, B, 1);
     sums = AddCentroidSegment(sums, Y, B, 2);
     sums = AddCentroidSegment(sums, Y, B, 3);
-    // A float quotient equals the double quotient rounded to float, since double carries
-    // more than twice float's precision.
     if (sums.B_sum != 0)
-        *Yo = sums.yB_sum / sums.B_sum;
+        *Yo = float(double(sums.yB_sum) / double(sums.B_sum));
 }
 
 #endif
