@@ -51,13 +51,13 @@ struct Grades {
     float of_set[3];
 };
 
-// GetMembership's grade of set number n at offset xo - X[i] into segment i. A flat
-// segment's grade is a constant: its slope is zero and the offset finite and not -0.
+// GetMembership's grade of set number n at offset xo - X[i] into segment i; on a flat
+// segment the offset is finite and not -0, so the grade is a constant.
 inline float GradeInSegment(const InputVariable &v, int n, int i, double offset)
 {
     const float left_grade = v.sets[n][i];
     const double slope = v.slopes[n].of_segment[i];
-    return slope == 0 ? GradeOnSegment(left_grade, 0, 0)
+    return slope == 0 ? GradeOnFlatSegment(left_grade)
                       : GradeOnSegment(left_grade, slope, offset);
 }
 
@@ -76,7 +76,7 @@ inline Grades GradesAtEnd(const InputVariable &v, int end)
 
 // GetMembership of xo in each of the variable's sets, with xo's segment found once. When a
 // flat end segment gives the same grades as the end itself, the two branches fold into one.
-inline Grades Fuzzify(const InputVariable &v, float xo)
+[[gnu::always_inline]] inline Grades Fuzzify(const InputVariable &v, float xo)
 {
     const float *X = v.X;
     if (xo < X[1])
@@ -93,7 +93,7 @@ inline Grades Fuzzify(const InputVariable &v, float xo)
 // rounded product and the strength is the same float, found without a branch.
 inline void Fire(float grade, float other_grade, float *strength)
 {
-    *strength = Larger(float(double(grade) * double(other_grade)), *strength);
+    *strength = Larger(RoundedToFloat(double(grade) * double(other_grade)), *strength);
 }
 
 // Element k of the aggregate: the scaled consequents merged over ZERO in the order of

@@ -1,10 +1,33 @@
 // The rounding points of the fuzzy set operations, as inline steps shared by the public
 // operations and the control cycle, so that both round at the same places. Every expression
-// is evaluated in double and rounded to float only where a float is returned or stored.
+// is evaluated in double (or wider) and rounded to float only where a float is stored.
 #ifndef SET_ARITHMETIC_H
 #define SET_ARITHMETIC_H
 
+#include <cfloat>
+
 #include "fuzzy_engine.h"
+
+// A fused multiply-add skips the rounding of the product and changes the last bits, so the
+// engine's sources forbid contraction whatever flags they are compiled with.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+// A wide intermediate rounded to the float it is stored as. Where arithmetic runs wider than
+// its type (the x87: FLT_EVAL_METHOD 2), GCC turns float(double(a) * double(b)) into a float
+// product that stays unrounded in an 80-bit register, so there the value goes through memory.
+inline float RoundedToFloat(double wide)
+{
+#if FLT_EVAL_METHOD == 0
+    return float(wide);
+#else
+    volatile float stored = float(wide);
+    return stored;
+#endif
+}
 
 // Slope of segment i of the polyline through (X, A); X[i] and X[i + 1] must differ.
 constexpr double SegmentSlope(const float *X, const float *A, int i)
@@ -15,7 +38,14 @@ constexpr double SegmentSlope(const float *X, const float *A, int i)
 // The grade at offset xo - X[i] into a segment that starts with grade A[i].
 inline float GradeOnSegment(float left_grade, double slope, double offset)
 {
-    return float(double(left_grade) + slope * offset);
+    return RoundedToFloat(double(left_grade) + slope * offset);
+}
+
+// The grade on a segment of slope zero at a finite offset that is not -0: the left grade plus
+// zero, a constant when the left grade is.
+inline float GradeOnFlatSegment(float left_grade)
+{
+    return float(double(left_grade) + 0.0);
 }
 
 inline float Larger(float a, float b)
@@ -25,7 +55,7 @@ inline float Larger(float a, float b)
 
 inline float Scaled(float grade, float strength)
 {
-    return float(double(grade) * double(strength));
+    return RoundedToFloat(double(grade) * double(strength));
 }
 
 // The running sums of the centroid over segments 0..i-1, before segment i is added.
@@ -39,8 +69,8 @@ inline CentroidSums AddCentroidSegment(CentroidSums sums, const float *Y, const 
     const double two = 2.0;
     const double midpoint = (double(Y[i]) + double(Y[i + 1])) / two;
     const double mean_grade = (double(B[i]) + double(B[i + 1])) / two;
-    return {float(midpoint * mean_grade + double(sums.yB_sum)),
-            float(mean_grade + double(sums.B_sum))};
+    return {RoundedToFloat(midpoint * mean_grade + double(sums.yB_sum)),
+            RoundedToFloat(mean_grade + double(sums.B_sum))};
 }
 
 // The centroid of the four segments, written out so that constant universes fold away
@@ -53,7 +83,7 @@ inline void Centroid(const float *Y, const float *B, float *Yo)
     sums = AddCentroidSegment(sums, Y, B, 2);
     sums = AddCentroidSegment(sums, Y, B, 3);
     if (sums.B_sum != 0)
-        *Yo = float(double(sums.yB_sum) / double(sums.B_sum));
+        *Yo = RoundedToFloat(double(sums.yB_sum) / double(sums.B_sum));
 }
 
 #endif
