@@ -22,7 +22,7 @@ constexpr float kHigh[5] = {0, 0, 0, 1, 1};
 
 } // namespace
 
-// The aggregate's last value rounded to float, carried over like the engine's output.
+// The crisp output, kept from the cycle before when the aggregate is empty, like the engine's.
 static float FSo = 0;
 
 void YardstickCycle(void)

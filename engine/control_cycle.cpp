@@ -17,8 +17,8 @@ namespace
 // negative zero, so a flat segment gives its grade plus zero whatever the offset.
 constexpr bool IncreasingWithoutZero(const float *X)
 {
-    return X[0] < X[1] && X[1] < X[2] && X[2] < X[3] && X[3] < X[4] && X[0] != 0 &&
-           X[1] != 0 && X[2] != 0 && X[3] != 0 && X[4] != 0;
+    return X[0] < X[1] && X[1] < X[2] && X[2] < X[3] && X[3] < X[4] && X[0] != 0 && X[1] != 0 &&
+           X[2] != 0 && X[3] != 0 && X[4] != 0;
 }
 static_assert(IncreasingWithoutZero(T) && IncreasingWithoutZero(H),
               "the cycle's fuzzification needs increasing input universes without a zero");
@@ -57,8 +57,7 @@ inline float GradeInSegment(const InputVariable &v, int n, int i, double offset)
 {
     const float left_grade = v.sets[n][i];
     const double slope = v.slopes[n].of_segment[i];
-    return slope == 0 ? GradeOnFlatSegment(left_grade)
-                      : GradeOnSegment(left_grade, slope, offset);
+    return slope == 0 ? GradeOnFlatSegment(left_grade) : GradeOnSegment(left_grade, slope, offset);
 }
 
 inline Grades GradesInSegment(const InputVariable &v, int i, float xo)
@@ -96,13 +95,27 @@ inline void Fire(float grade, float other_grade, float *strength)
     *strength = Larger(RoundedToFloat(double(grade) * double(other_grade)), *strength);
 }
 
+// GetMaximum(R, o, o) at one element after DoInferEngine(strength, C, R). The merged value
+// never falls below ZERO, which is neither negative nor NaN, so a zero grade of C, scaled
+// to a zero or a NaN, leaves it as it is.
+inline float MergedScaled(float grade, float strength, float o)
+{
+    return grade == 0 ? o : Larger(Scaled(grade, strength), o);
+}
+
+constexpr bool NeitherNegativeNorNaN(const float *A)
+{
+    return A[0] >= 0 && A[1] >= 0 && A[2] >= 0 && A[3] >= 0 && A[4] >= 0;
+}
+static_assert(NeitherNegativeNorNaN(ZERO), "the aggregate starts from grades of at least zero");
+
 // Element k of the aggregate: the scaled consequents merged over ZERO in the order of
 // DoInferEngine and GetMaximum in the cycle.
 inline float Aggregated(int k, float FS_LOW, float FS_MED, float FS_HIGH)
 {
-    float o = Larger(Scaled(LOW[k], FS_LOW), ZERO[k]);
-    o = Larger(Scaled(MED[k], FS_MED), o);
-    return Larger(Scaled(HIGH[k], FS_HIGH), o);
+    float o = MergedScaled(LOW[k], FS_LOW, ZERO[k]);
+    o = MergedScaled(MED[k], FS_MED, o);
+    return MergedScaled(HIGH[k], FS_HIGH, o);
 }
 
 } // namespace
