@@ -1,7 +1,15 @@
 # Debian packages the project needs, by purpose; sourced by the run scripts.
 BUILD_PACKAGES=(g++ cmake make pkgconf)
 TARVELO_PACKAGES=(libsdl2-dev)
+TOOL_PACKAGES=(libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool imagemagick x11-utils libx11-dev zlib1g-dev
-    desktop-file-utils lintian man-db groff-base dpkg-dev file
+    xvfb xdotool imagemagick libx11-dev
+    desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user)
+# TARVELO's web page: the compiler, and Python for the server that run-web starts.
+WEB_PACKAGES=(emscripten python3)
+# The browser test: Debian's chromium, driven from Node.js through puppeteer-core from npm. A
+# Node.js or npm that is already there (from elsewhere than Debian) is used as it is.
+WEB_TEST_PACKAGES=(chromium)
+command -v node >/dev/null || WEB_TEST_PACKAGES+=(nodejs)
+command -v npm >/dev/null || WEB_TEST_PACKAGES+=(npm)

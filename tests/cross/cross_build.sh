@@ -5,7 +5,7 @@
 #   tests/cross/cross_build.sh <triplet> <build-dir> <target>... [-- <cmake option>...]
 #
 # <triplet> names cmake/toolchains/<triplet>.cmake (i686-linux-gnu, aarch64-linux-gnu,
-# arm-linux-gnueabihf). The build has no tests, benchmarks or window program; options after
+# arm-linux-gnueabihf). The build has no tests, benchmarks, window program or helper programs; options after
 # "--" are passed to the configure step (for example -DFUZZYFAN_BUILD_TARVELO=ON ...).
 # Afterwards <build-dir>/cross-run runs a program of the build under the toolchain's
 # emulator, and <build-dir>/cross-cxx is the toolchain's C++ compiler:
@@ -54,7 +54,8 @@ mkdir -p "$build"
 log=$build/cross_build.log
 if ! cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_BUILD_TESTS=OFF -DBUILD_TESTING=OFF \
-    -DFUZZYFAN_BUILD_BENCHMARKS=OFF -DFUZZYFAN_BUILD_TARVELO=OFF "${options[@]}" >"$log" 2>&1 ||
+    -DFUZZYFAN_BUILD_BENCHMARKS=OFF -DFUZZYFAN_BUILD_TARVELO=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
+    "${options[@]}" >"$log" 2>&1 ||
     ! cmake --build "$build" -j 2 --target "${targets[@]}" >>"$log" 2>&1; then
     cat "$log" >&2
     echo "FAIL: the $triplet build failed" >&2
