@@ -75,6 +75,7 @@ inline Grades GradesAtEnd(const InputVariable &v, int end)
 
 // GetMembership of xo in each of the variable's sets, with xo's segment found once. When a
 // flat end segment gives the same grades as the end itself, the two branches fold into one.
+// Always inlined, so that every compiler folds each variable's tables into its own copy.
 [[gnu::always_inline]] inline Grades Fuzzify(const InputVariable &v, float xo)
 {
     const float *X = v.X;
