@@ -5,6 +5,7 @@ TOOL_PACKAGES=(libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick libx11-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
+    g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
     clang libclang-rt-dev)
 # TARVELO's web page: the compiler, and Python for the server that run-web starts.
 WEB_PACKAGES=(emscripten python3)

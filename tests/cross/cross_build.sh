@@ -5,8 +5,8 @@
 #   tests/cross/cross_build.sh <triplet> <build-dir> <target>... [-- <cmake option>...]
 #
 # <triplet> names cmake/toolchains/<triplet>.cmake (i686-linux-gnu, aarch64-linux-gnu,
-# arm-linux-gnueabihf). The build has no tests, benchmarks, helper programs or window
-# program; options after "--" are passed to the configure step (for example
+# arm-linux-gnueabihf). The build has no tests, benchmarks, window program or helper
+# programs; options after "--" are passed to the configure step (for example
 # -DFUZZYFAN_BUILD_TARVELO=ON ...).
 # Afterwards <build-dir>/cross-run runs a program of the build under the toolchain's
 # emulator, and <build-dir>/cross-cxx is the toolchain's C++ compiler:
