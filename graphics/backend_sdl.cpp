@@ -1,6 +1,7 @@
 // The desktop window backend: shows the core's screen of palette indices in an SDL2 window,
-// scaled by a whole factor and centred on black, and turns SDL's keyboard events into the
-// console byte stream that readkey() reads. The only file of the project that sees SDL.
+// scaled by a whole factor and centred on black, turns SDL's keyboard events into the
+// console byte stream that readkey() reads and its mouse events into pointer events in
+// picture coordinates. The only file of the project that sees SDL.
 #include "backend.h"
 #include "graphics.h"
 #include "window_scale.h"
@@ -85,7 +86,7 @@ struct SdlWindowState {
     WindowPlacement placement;
     bool needs_full_repaint; // set by expose and resize events
     bool close_requested;    // set by quit and window close events
-    long pushed;             // key bytes and close requests pushed so far
+    long pushed;             // key bytes, pointer events and close requests pushed so far
 };
 
 static SdlWindowState g_window;
@@ -254,6 +255,41 @@ static void HandleText(const char *text)
     }
 }
 
+static void PushPointer(int action, int window_x, int window_y, int buttons, int wheel)
+{
+    PointerEvent pointer{action, 0, 0, buttons, wheel};
+    WindowPointToScreen(g_window.placement, window_x, window_y, &pointer.x, &pointer.y);
+    PushPointerEvent(pointer);
+    g_window.pushed++;
+}
+
+// SDL numbers the left, middle and right buttons 1, 2, 3 as we do; the others are dropped.
+static void HandleMouseButton(const SDL_MouseButtonEvent &event)
+{
+    if (event.button < SDL_BUTTON_LEFT || event.button > SDL_BUTTON_RIGHT)
+        return;
+    int action = event.type == SDL_MOUSEBUTTONDOWN ? kPointerPress : kPointerRelease;
+    PushPointer(action, event.x, event.y, event.button, 0);
+}
+
+// Only motion with a button held is a pointer event; SDL's button mask has our bit layout.
+static void HandleMouseMotion(const SDL_MouseMotionEvent &event)
+{
+    int held = int(event.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK));
+    if (held != 0)
+        PushPointer(kPointerMotion, event.x, event.y, held, 0);
+}
+
+static void HandleMouseWheel(const SDL_MouseWheelEvent &event)
+{
+    int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    if (notches == 0)
+        return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    PushPointer(kPointerWheel, x, y, 0, notches);
+}
+
 static void HandleWindowEvent(const SDL_WindowEvent &event)
 {
     switch (event.event) {
@@ -284,6 +320,16 @@ static void HandleEvent(const SDL_Event &event)
         break;
     case SDL_TEXTINPUT:
         HandleText(event.text.text);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        HandleMouseButton(event.button);
+        break;
+    case SDL_MOUSEMOTION:
+        HandleMouseMotion(event.motion);
+        break;
+    case SDL_MOUSEWHEEL:
+        HandleMouseWheel(event.wheel);
         break;
     default:
         break;

@@ -40,3 +40,16 @@ bool ScreenRectInWindow(const WindowPlacement &placement, int window_width, int 
     *area = WindowArea{left, top, right - left, bottom - top};
     return true;
 }
+
+static int FloorDivide(int a, int b)
+{
+    int quotient = a / b;
+    return (a % b != 0 && a < 0) ? quotient - 1 : quotient;
+}
+
+void WindowPointToScreen(const WindowPlacement &placement, int window_x, int window_y,
+                         int *screen_x, int *screen_y)
+{
+    *screen_x = FloorDivide(window_x - placement.left, placement.scale);
+    *screen_y = FloorDivide(window_y - placement.top, placement.scale);
+}

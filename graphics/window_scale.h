@@ -28,4 +28,9 @@ WindowPlacement PlaceScreenInWindow(int window_width, int window_height);
 bool ScreenRectInWindow(const WindowPlacement &placement, int window_width, int window_height,
                         const ScreenRect &changed, WindowArea *area);
 
+// The screen pixel under a window pixel, rounding towards minus infinity, so window pixels
+// left of or above the picture give negative coordinates.
+void WindowPointToScreen(const WindowPlacement &placement, int window_x, int window_y,
+                         int *screen_x, int *screen_y);
+
 #endif

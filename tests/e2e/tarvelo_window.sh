@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end test of the real TARVELO window on a private Xvfb display: real key events through
-# XTEST, screenshots compared pixel for pixel with tarvelo_render's frames for the same keys,
+# End-to-end test of the real TARVELO window on a private Xvfb display: real key and pointer
+# events through XTEST, screenshots compared pixel for pixel with tarvelo_render's frames for
+# the same keys (for the pointer, the arrow keys that reach the same values),
 # the quit key, the window's close button, and the start-up failure without any display.
 #
 # Usage: tarvelo_window.sh MODE TARVELO TARVELO_RENDER SEND_CLOSE_REQUEST XVFB_SESSION WORKDIR
@@ -106,8 +107,42 @@ expect_frame() {
     fail "$name: window differs from tarvelo_render $* ($LAST_AE pixels); see $work"
 }
 
-# Each step: a name, and the keys pressed in it in tarvelo_render's syntax. The frame after a
-# step is the render of all keys so far, since the program keeps its state.
+# Pointer actions in window coordinates, which are picture coordinates at scale 1:
+# click:X,Y; drag:X,Y:X,Y... (press at the first point, move through the others, release);
+# wheel:up|down:X,Y:NOTCHES.
+pointer_action() {
+    local action=$1 kind points point first
+    local -a parts
+    IFS=: read -r -a parts <<<"$action"
+    kind=${parts[0]}
+    xdo() { DISPLAY=$XVFB_DISPLAY xdotool "$@"; }
+    case $kind in
+    click)
+        xdo mousemove --window "$WINDOW" ${parts[1]/,/ } click 1
+        ;;
+    drag)
+        first=1
+        for point in "${parts[@]:1}"; do
+            xdo mousemove --window "$WINDOW" ${point/,/ }
+            if ((first)); then
+                xdo mousedown 1
+                first=0
+            fi
+            sleep 0.05
+        done
+        xdo mouseup 1
+        ;;
+    wheel)
+        xdo mousemove --window "$WINDOW" ${parts[2]/,/ }
+        xdo click --repeat "${parts[3]}" --delay 20 "$([[ ${parts[1]} == up ]] && echo 4 || echo 5)"
+        ;;
+    *) fail "unknown pointer action $action" ;;
+    esac
+}
+
+# Each step: a name, the keys of it in tarvelo_render's syntax, and optionally the pointer
+# actions that stand for those keys (then the keys are only rendered, not pressed). The frame
+# after a step is the render of all keys so far, since the program keeps its state.
 steps=(
     "start|"
     "up-three-times|up*3"
@@ -116,20 +151,28 @@ steps=(
     "keys-without-action|f1 x home esc enter tab pgdn 7"
     "burst|right*60 left*3 down*8"
     "both-clamp-at-lower-limits|left*85 down*80"
+    "click-sets-temperature-90|up*50|click:511,80"
+    "drag-humidity-clamped-then-back-to-45|right*80 left*55|drag:463,200:700,240:431,240"
+    "wheel-over-charts-and-gauges|up*2 down right*3 left|wheel:up:480,80:2 wheel:down:50,250:1 wheel:up:480,250:3 wheel:down:150,200:1"
+    "click-outside-the-plot-areas-does-nothing||click:480,400 click:100,50 wheel:up:480,400:1"
 )
 
 run_screens() {
     start_xvfb "$work/xvfb.log" || fail "cannot start Xvfb"
     start_tarvelo
-    local step name keys so_far=()
+    local step name keys pointer action fields so_far=()
     for step in "${steps[@]}"; do
-        name=${step%%|*}
-        read -r -a keys <<<"${step#*|}"
-        if ((${#keys[@]} > 0)); then
+        IFS='|' read -r -a fields <<<"$step"
+        name=${fields[0]}
+        read -r -a keys <<<"${fields[1]:-}"
+        read -r -a pointer <<<"${fields[2]:-}"
+        if ((${#pointer[@]} > 0)); then
+            for action in "${pointer[@]}"; do pointer_action "$action"; done
+        elif ((${#keys[@]} > 0)); then
             x_keys_for "${keys[@]}"
             DISPLAY=$XVFB_DISPLAY xdotool key --delay 5 "${X_KEYS[@]}"
-            so_far+=("${keys[@]}")
         fi
+        so_far+=("${keys[@]}")
         expect_frame "$name" "${so_far[@]}"
         echo "ok: $name"
     done

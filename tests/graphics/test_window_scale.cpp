@@ -95,4 +95,33 @@ TEST(WindowScale, ChangedRectangleCoversItsScaledPixelsCutToTheWindow)
     }
 }
 
+struct PointCase {
+    WindowPlacement placement;
+    int window_x, window_y;
+    int x, y;
+};
+
+const PointCase kPointCases[] = {
+    {{1, 0, 0}, 0, 0, 0, 0},          {{1, 0, 0}, 639, 479, 639, 479},
+    {{2, 0, 0}, 1279, 959, 639, 479}, {{2, 0, 0}, 1, 1, 0, 0},
+    {{2, 10, 20}, 10, 20, 0, 0},      {{2, 10, 20}, 9, 19, -1, -1},
+    {{2, 10, 20}, 8, 18, -1, -1},     {{2, 10, 20}, 7, 17, -2, -2},
+    {{3, 0, 0}, 1000, 500, 333, 166}, {{3, 100, 0}, 2020, 1440, 640, 480},
+    {{1, -20, -40}, 0, 0, 20, 40},
+};
+
+TEST(WindowScale, WindowPointMapsToTheScreenPixelItShows)
+{
+    for (const PointCase &c : kPointCases) {
+        SCOPED_TRACE(testing::Message()
+                     << "scale " << c.placement.scale << " at (" << c.placement.left << ", "
+                     << c.placement.top << "), window (" << c.window_x << ", " << c.window_y
+                     << ")");
+        int x = 0, y = 0;
+        WindowPointToScreen(c.placement, c.window_x, c.window_y, &x, &y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+}
+
 } // namespace
