@@ -39,8 +39,7 @@ void initgraph(int *driver, int *mode, const char *path)
     }
     char reason[kMessageSize - 64] = "";
     if (!BackendOpen(reason, sizeof reason)) {
-        std::snprintf(g_screen.message, sizeof g_screen.message,
-                      "Cannot open the graphics screen: %s", reason);
+        std::snprintf(g_screen.message, sizeof g_screen.message, "%s", reason);
         g_screen.result = kGraphicsNoDisplay;
         return;
     }

@@ -15,6 +15,20 @@ int InitialWindowScale(int usable_width, int usable_height, int border_width, in
     return LargestScale(usable_width - border_width, usable_height - border_height);
 }
 
+static int CentredStart(int area_start, int area_size, int frame_size)
+{
+    return area_start + std::max(0, (area_size - frame_size) / 2);
+}
+
+void FramedWindowPosition(const DesktopArea &usable, int client_width, int client_height,
+                          const WindowBorders &borders, int *client_x, int *client_y)
+{
+    int frame_width = borders.left + client_width + borders.right;
+    int frame_height = borders.top + client_height + borders.bottom;
+    *client_x = CentredStart(usable.x, usable.width, frame_width) + borders.left;
+    *client_y = CentredStart(usable.y, usable.height, frame_height) + borders.top;
+}
+
 WindowPlacement PlaceScreenInWindow(int window_width, int window_height)
 {
     WindowPlacement placement;

@@ -2,5 +2,5 @@
 BUILD_PACKAGES=(g++ cmake make pkgconf)
 TARVELO_PACKAGES=(libsdl2-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool imagemagick x11-utils libx11-dev zlib1g-dev
+    xvfb xauth xdotool imagemagick x11-utils openbox libx11-dev zlib1g-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file)

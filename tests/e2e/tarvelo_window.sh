@@ -193,19 +193,36 @@ run_close() {
     echo "ok: the close button ends the program with status 0"
 }
 
-run_no_display() {
-    local out=$work/tarvelo.out status=0 started ended
+# Runs tarvelo with the env options given (unsets first), expecting status 1, exactly the line on
+# standard output, nothing on standard error, and the end within a second.
+expect_start_failure() {
+    local line=$1 out=$work/tarvelo.out err=$work/tarvelo.err status=0 started ended
+    shift
     started=$(date +%s%N)
-    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS="$tarvelo_asan_options" \
-        timeout 5 "$tarvelo" </dev/null >"$out" 2>"$work/tarvelo.err") || status=$?
+    (cd "$work" && env "$@" ASAN_OPTIONS="$tarvelo_asan_options" \
+        timeout 5 "$tarvelo" </dev/null >"$out" 2>"$err") || status=$?
     ended=$(date +%s%N)
-    ((status == 1)) || fail "without a display tarvelo ended with status $status, not 1"
-    grep -Eq '^TARVELO graphics system error: .+' "$out" ||
-        fail "without a display tarvelo printed no graphics system error"
-    (($(wc -l <"$out") == 1)) || fail "the error message is not a single line"
+    ((status == 1)) || fail "with $* tarvelo ended with status $status, not 1"
+    [[ $(cat "$out") == "$line" && $(wc -l <"$out") == 1 ]] ||
+        fail "with $* tarvelo printed \"$(cat "$out")\", not \"$line\""
+    [[ ! -s $err ]] || fail "with $* tarvelo wrote on standard error: $(cat "$err")"
     local elapsed_ms=$(((ended - started) / 1000000))
-    ((elapsed_ms < 1000)) || fail "without a display tarvelo took $elapsed_ms ms to end"
-    echo "ok: without a display: \"$(cat "$out")\", status 1, $elapsed_ms ms"
+    ((elapsed_ms < 1000)) || fail "with $* tarvelo took $elapsed_ms ms to end"
+    echo "ok: with $*: \"$line\", status 1, nothing on standard error, $elapsed_ms ms"
+}
+
+run_no_display() {
+    # A display number that no server has a socket or lock file for.
+    local n=1000
+    while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
+    expect_start_failure \
+        "TARVELO graphics system error: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)" \
+        -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR
+    expect_start_failure "TARVELO graphics system error: cannot open display :$n" \
+        -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=:$n
+    expect_start_failure \
+        "TARVELO graphics system error: cannot open display wayland-0 (XDG_RUNTIME_DIR is not set)" \
+        -u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0
 }
 
 case $mode in

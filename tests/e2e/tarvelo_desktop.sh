@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# End-to-end test of the TARVELO window under a real window manager (openbox) on a private
+# 2560 x 1440 Xvfb screen: the new window is 1280 x 960 with its frame on the screen, it
+# cannot shrink below 640 x 480, maximised and full screen (F11, Alt+Enter) the picture takes
+# the largest whole multiple that fits, centred on black, and those keys still run their
+# cycle. Screenshots are compared pixel for pixel with tarvelo_render's frames, scaled.
+#
+# Usage: tarvelo_desktop.sh TARVELO TARVELO_RENDER XVFB_SESSION WORKDIR
+set -euo pipefail
+
+tarvelo=$1 render=$2
+source "$3"
+work=$4/desktop
+rm -rf "$work"
+mkdir -p "$work"
+
+screen_width=2560 screen_height=1440
+for tool in openbox xwininfo xprop; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+tarvelo_asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+unset SDL_VIDEODRIVER
+
+XPID= WM_PID= TARVELO_PID=
+cleanup() {
+    local pid
+    for pid in "$TARVELO_PID" "$WM_PID" "$XPID"; do
+        if [[ -n $pid ]] && is_running "$pid"; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in tarvelo.out openbox.log; do
+        if [[ -s $work/$log ]]; then
+            echo "--- $log:" >&2
+            cat "$work/$log" >&2
+        fi
+    done
+    exit 1
+}
+
+x() { DISPLAY=$DISPLAY_NAME "$@"; }
+
+# Xvfb picks a free display itself and writes its number to the descriptor given.
+start_screen() {
+    local i
+    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+        3>"$work/display" </dev/null >"$work/xvfb.log" 2>&1 &
+    XPID=$!
+    for ((i = 0; i < 100; i++)); do
+        [[ -s $work/display ]] && break
+        is_running "$XPID" || fail "Xvfb ended"
+        sleep 0.05
+    done
+    [[ -s $work/display ]] || fail "Xvfb gave no display number"
+    DISPLAY_NAME=:$(head -n 1 "$work/display")
+}
+
+# Openbox with its default settings (a HOME of its own keeps the user's out), ready once it
+# has announced itself on the root window.
+start_window_manager() {
+    local i
+    (cd "$work" && exec env HOME="$work" DISPLAY="$DISPLAY_NAME" openbox) \
+        </dev/null >"$work/openbox.log" 2>&1 &
+    WM_PID=$!
+    for ((i = 0; i < 100; i++)); do
+        x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        is_running "$WM_PID" || fail "openbox ended"
+        sleep 0.05
+    done
+    fail "openbox did not start within 5 s"
+}
+
+start_tarvelo() {
+    (cd "$work" && exec env DISPLAY="$DISPLAY_NAME" ASAN_OPTIONS="$tarvelo_asan_options" \
+        "$tarvelo" </dev/null >"$work/tarvelo.out" 2>&1) &
+    TARVELO_PID=$!
+    local i
+    WINDOW=
+    for ((i = 0; i < 20; i++)); do
+        [[ -z $WINDOW ]] || break
+        is_running "$TARVELO_PID" || fail "tarvelo ended before its window appeared"
+        WINDOW=$(x timeout 1 xdotool search --sync --name '^TARVELO$' | head -n 1) || true
+    done
+    [[ -n $WINDOW ]] || fail "no window named TARVELO appeared within 20 s"
+}
+
+# The client area's place and size (CLIENT_X, CLIENT_Y, CLIENT_W, CLIENT_H) and the frame's
+# borders (LEFT, RIGHT, TOP, BOTTOM) as the window manager tells them.
+read_geometry() {
+    local info extents
+    info=$(x xwininfo -id "$WINDOW")
+    CLIENT_X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    CLIENT_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    CLIENT_W=$(awk '/Width:/ {print $NF}' <<<"$info")
+    CLIENT_H=$(awk '/Height:/ {print $NF}' <<<"$info")
+    extents=$(x xprop -id "$WINDOW" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r LEFT RIGHT TOP BOTTOM <<<"${extents:-0,0,0,0}"
+}
+
+describe_geometry() {
+    echo "client ${CLIENT_W}x${CLIENT_H} at ($CLIENT_X, $CLIENT_Y), borders left $LEFT right" \
+        "$RIGHT top $TOP bottom $BOTTOM"
+}
+
+# Waits up to 10 s until the condition (an arithmetic expression over the geometry) holds.
+wait_for_geometry() {
+    local condition=$1 what=$2 deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)); do
+        is_running "$TARVELO_PID" || fail "$what: tarvelo ended"
+        read_geometry
+        (($condition)) && return 0
+        sleep 0.1
+    done
+    fail "$what: $(describe_geometry)"
+}
+
+wm_state() {
+    x xprop -id "$WINDOW" _NET_WM_STATE
+}
+
+# The expected image of a check: tarvelo_render's frame for the keys, each pixel a SCALE x
+# SCALE block, at (LEFT, TOP) of a black WIDTH x HEIGHT image.
+expected_image() {
+    local out=$work/$1.expected.png scale=$2 width=$3 height=$4 left=$5 top=$6
+    shift 6
+    "$render" "$work/frame.png" "$@" || fail "tarvelo_render $* failed"
+    convert "$work/frame.png" -scale "$((scale * 100))%" -background black \
+        -extent "${width}x${height}-${left}-${top}" "png24:$out"
+}
+
+# Waits until two screenshots in a row (of the window, or of the whole screen for "root")
+# equal the expected image, or fails after 20 s keeping the last shot and a difference image.
+expect_shot() {
+    local name=$1 target=$2 expected=$work/$1.expected.png shot=$work/$1.shot.png
+    local matches=0 ae= deadline=$((SECONDS + 20))
+    while ((SECONDS < deadline)); do
+        is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
+        if [[ $target == root ]]; then
+            x import -window root "png:$shot" 2>/dev/null || true
+        else
+            x import -window "$WINDOW" "png:$shot" 2>/dev/null || true
+        fi
+        ae=$(compare -metric AE "$shot" "$expected" null: 2>&1) || true
+        if [[ $ae == 0 ]]; then
+            ((++matches >= 2)) && return 0
+        else
+            matches=0
+        fi
+        sleep 0.1
+    done
+    compare "$shot" "$expected" "$work/$name.diff.png" 2>/dev/null || true
+    fail "$name: the screen differs from the expected picture ($ae pixels); see $work"
+}
+
+# Largest whole multiple of 640 x 480 in a client area of $1 x $2.
+scale_for() {
+    local sx=$(($1 / 640)) sy=$(($2 / 480))
+    echo $((sx < sy ? sx : sy))
+}
+
+start_screen
+start_window_manager
+start_tarvelo
+
+# The new window: scale 2, since scale 3 (1920 x 1440) plus a title bar is taller than 1440.
+wait_for_geometry 'CLIENT_W == 1280 && CLIENT_H == 960 && TOP > 0' "new window is not 1280 x 960 in a frame"
+frame_left=$((CLIENT_X - LEFT)) frame_top=$((CLIENT_Y - TOP))
+frame_right=$((CLIENT_X + CLIENT_W + RIGHT)) frame_bottom=$((CLIENT_Y + CLIENT_H + BOTTOM))
+((frame_left >= 0 && frame_top >= 0 && frame_right <= screen_width &&
+    frame_bottom <= screen_height)) ||
+    fail "the frame ($frame_left, $frame_top)-($frame_right, $frame_bottom) leaves the screen"
+echo "ok: new window $(describe_geometry), frame ($frame_left, $frame_top)-($frame_right, $frame_bottom)"
+expected_image new 2 1280 960 0 0
+expect_shot new window
+echo "ok: the new window shows the picture at scale 2"
+
+# The minimum size: asking for less gives 640 x 480 and the picture at scale 1.
+x xdotool windowsize "$WINDOW" 400 300
+wait_for_geometry 'CLIENT_W == 640 && CLIENT_H == 480' "window shrunk below 640 x 480 or did not shrink"
+expected_image small 1 640 480 0 0
+expect_shot small window
+echo "ok: asked for 400 x 300, the window is $(describe_geometry)"
+
+# Maximised by a double click on the title bar, as openbox does by default.
+x xdotool mousemove $((CLIENT_X + CLIENT_W / 2)) $((CLIENT_Y - TOP / 2)) click --repeat 2 --delay 80 1
+wait_for_geometry 'CLIENT_W > 2000' "the window did not maximise"
+wm_state | grep -q _NET_WM_STATE_MAXIMIZED_VERT || fail "not maximised: $(wm_state)"
+sleep 0.5
+read_geometry
+scale=$(scale_for "$CLIENT_W" "$CLIENT_H")
+((scale == 2)) || fail "a maximised client of ${CLIENT_W}x$CLIENT_H should hold scale 2"
+expected_image maximised "$scale" "$CLIENT_W" "$CLIENT_H" \
+    $(((CLIENT_W - 640 * scale) / 2)) $(((CLIENT_H - 480 * scale) / 2))
+expect_shot maximised window
+echo "ok: maximised, $(describe_geometry), the picture at scale $scale centred on black"
+
+# Full screen with F11: scale 3 across the whole screen; F11 also runs its cycle, which
+# changes no pixel.
+x xdotool key --window "$WINDOW" F11
+wait_for_geometry "CLIENT_W == $screen_width && CLIENT_H == $screen_height" "F11 gave no full screen"
+wm_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "F11: not full screen: $(wm_state)"
+expected_image full-screen 3 "$screen_width" "$screen_height" 320 0 f11
+expect_shot full-screen root
+echo "ok: F11: full screen, the picture at scale 3 centred on black"
+
+# Alt+Enter leaves full screen; Enter runs its cycle, and the keys go on working.
+x xdotool key --window "$WINDOW" alt+Return
+wait_for_geometry "CLIENT_W < $screen_width || CLIENT_H < $screen_height" "Alt+Enter did not leave full screen"
+! wm_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "Alt+Enter: still full screen: $(wm_state)"
+x xdotool key --window "$WINDOW" F11 Up Up
+wait_for_geometry "CLIENT_W == $screen_width && CLIENT_H == $screen_height" "F11 again gave no full screen"
+expected_image keys-after-full-screen 3 "$screen_width" "$screen_height" 320 0 f11 enter f11 up up
+expect_shot keys-after-full-screen root
+echo "ok: Alt+Enter leaves full screen, F11 enters it again, the arrow keys still count"
+
+x xdotool key --window "$WINDOW" q
+wait_for_exit "$TARVELO_PID" 5 || fail "tarvelo still runs 5 s after q"
+((EXIT_STATUS == 0)) || fail "q ended tarvelo with status $EXIT_STATUS, not 0"
+[[ ! -s $work/tarvelo.out ]] || fail "tarvelo wrote: $(cat "$work/tarvelo.out")"
+echo "ok: q ends the program with status 0, nothing written"
