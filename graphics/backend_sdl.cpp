@@ -516,6 +516,23 @@ static void FitWindowToDisplay(void)
     SDL_SetWindowPosition(g_window.window, x, y);
 }
 
+// ---- The window icon: the picture the program gave through setwindowicon ----
+
+static void ShowWindowIcon(void)
+{
+    int width = 0, height = 0;
+    const std::uint32_t *argb = WindowIcon(&width, &height);
+    if (argb == nullptr)
+        return;
+    // SDL only reads the pixels of an icon surface.
+    SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t *>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr)
+        return;
+    SDL_SetWindowIcon(g_window.window, icon);
+    SDL_FreeSurface(icon);
+}
+
 bool BackendOpen(char *reason, std::size_t reason_size)
 {
     // Software presentation only, so no GPU driver stack is loaded; and no signal handlers,
@@ -532,6 +549,7 @@ bool BackendOpen(char *reason, std::size_t reason_size)
     if (g_window.window == nullptr)
         return FailWithSdlError(reason, reason_size, "cannot open a window");
     SDL_SetWindowMinimumSize(g_window.window, kScreenWidth, kScreenHeight);
+    ShowWindowIcon();
     SDL_ShowWindow(g_window.window);
     FitWindowToDisplay();
 

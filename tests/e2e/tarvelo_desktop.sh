@@ -3,13 +3,15 @@
 # 2560 x 1440 Xvfb screen: the new window is 1280 x 960 with its frame on the screen, it
 # cannot shrink below 640 x 480, maximised and full screen (F11, Alt+Enter) the picture takes
 # the largest whole multiple that fits, centred on black, and those keys still run their
-# cycle. Screenshots are compared pixel for pixel with tarvelo_render's frames, scaled.
+# cycle. Screenshots are compared pixel for pixel with tarvelo_render's frames, scaled. The
+# window's icon has the pixels of the installed pixmap, as ImageMagick reads that file.
 #
 # Usage: tarvelo_desktop.sh TARVELO TARVELO_RENDER XVFB_SESSION WORKDIR
 set -euo pipefail
 
 tarvelo=$1 render=$2
 source "$3"
+installed_icon=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../packaging" && pwd)/tarvelo.xpm
 work=$4/desktop
 rm -rf "$work"
 mkdir -p "$work"
@@ -183,6 +185,24 @@ echo "ok: new window $(describe_geometry), frame ($frame_left, $frame_top)-($fra
 expected_image new 2 1280 960 0 0
 expect_shot new window
 echo "ok: the new window shows the picture at scale 2"
+
+# The icon the window system got, as 0xAARRGGBB numbers after its width and height, against
+# the installed pixmap's pixels.
+icon=$(x xprop -id "$WINDOW" -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON | sed 's/^[^=]*=//' |
+    tr -d ' ' | tr ',' '\n')
+file_icon=$(identify -format '%w\n%h\n' "$installed_icon" &&
+    convert "$installed_icon" -depth 8 rgba:- | od -An -v -tu1 -w4 |
+    awk '{ printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3 }')
+[[ $(wc -l <<<"$icon") -gt 2 ]] || fail "the window has no icon"
+[[ $icon == "$file_icon" ]] || fail "the window's icon differs from $installed_icon"
+echo "ok: the window's icon has the pixels of $installed_icon"
+# That pixmap is the scalable icon drawn at its size without smoothing; another SVG renderer
+# may set a few edge pixels differently.
+convert -background none +antialias "${installed_icon%.xpm}.svg" "png32:$work/icon-svg.png"
+convert "$installed_icon" "png32:$work/icon-xpm.png"
+icon_ae=$(compare -metric AE "$work/icon-svg.png" "$work/icon-xpm.png" null: 2>&1) || true
+[[ $icon_ae =~ ^[0-9]+$ ]] && ((icon_ae <= 64)) ||
+    fail "the pixmap is not the scalable icon drawn at 64 x 64 ($icon_ae pixels differ)"
 
 # The minimum size: asking for less gives 640 x 480 and the picture at scale 1.
 x xdotool windowsize "$WINDOW" 400 300
