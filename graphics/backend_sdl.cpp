@@ -287,8 +287,13 @@ static void HandleMouseWheel(const SDL_MouseWheelEvent &event)
     int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
     if (notches == 0)
         return;
+        // Where the pointer was when the wheel turned; older SDL only tells where it is now.
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    int x = event.mouseX, y = event.mouseY;
+#else
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
+#endif
     PushPointer(kPointerWheel, x, y, 0, notches);
 }
 

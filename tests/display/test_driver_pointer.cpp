@@ -73,6 +73,7 @@ std::vector<Input> Joined(std::vector<std::vector<Input>> parts)
 struct Outcome {
     std::vector<Wait> waits;
     std::vector<int> presents_at_wait; // presents made before each wait
+    std::vector<int> cycles_at_wait;   // cycles completed before each wait
     int cycles = 0;
 };
 
@@ -80,6 +81,7 @@ void RecordWait(void *context)
 {
     Outcome *run = static_cast<Outcome *>(context);
     run->presents_at_wait.push_back(MemoryPresentCount());
+    run->cycles_at_wait.push_back(run->cycles);
     Wait wait;
     wait.screen = MemoryScreenSnapshot();
     wait.t = t_cur;
@@ -196,6 +198,8 @@ const PointerCase kPointerCases[] = {
      45},
 };
 
+// Each cycle of the pointer run applies the next of the case's arrow keys, so a wait after c
+// cycles must show what the key run showed after its c-th key.
 TEST_F(DriverTest, PointerShowsTheFramesOfTheArrowKeysThatReachTheSameValues)
 {
     for (const PointerCase &c : kPointerCases) {
@@ -205,11 +209,18 @@ TEST_F(DriverTest, PointerShowsTheFramesOfTheArrowKeysThatReachTheSameValues)
         EXPECT_EQ(t_cur, c.t_after);
         EXPECT_EQ(h_cur, c.h_after);
         EXPECT_EQ(pointer.cycles, keys.cycles);
-        ASSERT_FALSE(pointer.waits.empty());
-        const Wait &last = pointer.waits.back();
-        const Wait &expected = keys.waits.back();
-        EXPECT_EQ(last.fs, expected.fs);
-        EXPECT_TRUE(SameScreen(last.screen, expected.screen));
+        ASSERT_EQ(pointer.waits.size(), c.pointer.size() + 1) << "one wait per scripted input";
+        for (std::size_t i = 0; i < pointer.waits.size(); i++) {
+            SCOPED_TRACE(testing::Message() << "wait " << i);
+            std::size_t after_keys = std::size_t(pointer.cycles_at_wait[i]);
+            ASSERT_LT(after_keys, keys.waits.size());
+            const Wait &shown = pointer.waits[i];
+            const Wait &expected = keys.waits[after_keys];
+            EXPECT_EQ(shown.t, expected.t);
+            EXPECT_EQ(shown.h, expected.h);
+            EXPECT_EQ(shown.fs, expected.fs);
+            EXPECT_TRUE(SameScreen(shown.screen, expected.screen));
+        }
     }
 }
 

@@ -224,12 +224,20 @@ expected_image maximised "$scale" "$CLIENT_W" "$CLIENT_H" \
 expect_shot maximised window
 echo "ok: maximised, $(describe_geometry), the picture at scale $scale centred on black"
 
+# The pointer in picture coordinates whatever the scale and offset: a click on the window
+# pixel that shows picture pixel (511, 80), temperature 90's cursor column, sets 90.
+offset_x=$(((CLIENT_W - 640 * scale) / 2)) offset_y=$(((CLIENT_H - 480 * scale) / 2))
+x xdotool mousemove --window "$WINDOW" $((offset_x + 511 * scale + 1)) $((offset_y + 80 * scale + 1)) click 1
+expected_image maximised-click "$scale" "$CLIENT_W" "$CLIENT_H" "$offset_x" "$offset_y" up*18
+expect_shot maximised-click window
+echo "ok: a click at scale $scale sets the temperature the picture shows under the pointer"
+
 # Full screen with F11: scale 3 across the whole screen; F11 also runs its cycle, which
 # changes no pixel.
 x xdotool key --window "$WINDOW" F11
 wait_for_geometry "CLIENT_W == $screen_width && CLIENT_H == $screen_height" "F11 gave no full screen"
 wm_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "F11: not full screen: $(wm_state)"
-expected_image full-screen 3 "$screen_width" "$screen_height" 320 0 f11
+expected_image full-screen 3 "$screen_width" "$screen_height" 320 0 up*18 f11
 expect_shot full-screen root
 echo "ok: F11: full screen, the picture at scale 3 centred on black"
 
@@ -239,7 +247,7 @@ wait_for_geometry "CLIENT_W < $screen_width || CLIENT_H < $screen_height" "Alt+E
 ! wm_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "Alt+Enter: still full screen: $(wm_state)"
 x xdotool key --window "$WINDOW" F11 Up Up
 wait_for_geometry "CLIENT_W == $screen_width && CLIENT_H == $screen_height" "F11 again gave no full screen"
-expected_image keys-after-full-screen 3 "$screen_width" "$screen_height" 320 0 f11 enter f11 up up
+expected_image keys-after-full-screen 3 "$screen_width" "$screen_height" 320 0 up*18 f11 enter f11 up up
 expect_shot keys-after-full-screen root
 echo "ok: Alt+Enter leaves full screen, F11 enters it again, the arrow keys still count"
 
