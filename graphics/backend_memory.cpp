@@ -3,7 +3,6 @@
 #include "graphics.h"
 #include "memory_backend.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -26,7 +25,6 @@ struct MemoryBackendState {
     bool open = false;
     int present_count = 0;
     ScreenRect last_present = {0, 0, -1, -1};
-    ScreenRect presented_area = {0, 0, -1, -1};
 };
 
 static MemoryBackendState g_memory;
@@ -49,15 +47,6 @@ void BackendClose(void)
 
 void BackendPresent(const ScreenRect &changed)
 {
-    ScreenRect &area = g_memory.presented_area;
-    if (g_memory.present_count == 0) {
-        area = changed;
-    } else {
-        area.left = std::min(area.left, changed.left);
-        area.top = std::min(area.top, changed.top);
-        area.right = std::max(area.right, changed.right);
-        area.bottom = std::max(area.bottom, changed.bottom);
-    }
     g_memory.last_present = changed;
     g_memory.present_count++;
 }
@@ -146,11 +135,6 @@ int MemoryPresentCount(void)
 ScreenRect MemoryLastPresentRect(void)
 {
     return g_memory.last_present;
-}
-
-ScreenRect MemoryPresentedArea(void)
-{
-    return g_memory.presented_area;
 }
 
 bool MemoryBackendIsOpen(void)

@@ -4,6 +4,8 @@
 // picture coordinates. The only file of the project that sees SDL.
 #include "backend.h"
 #include "graphics.h"
+#include "key_table.h"
+#include "palette.h"
 #include "window_scale.h"
 
 #include <SDL.h>
@@ -12,69 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// The standard VGA colours as 0xRRGGBB, by palette index.
-static const std::uint32_t kVgaPalette[kColourCount] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-// Lead byte of a key the console gives as one byte.
-constexpr int kNoLead = -1;
-
-enum KeyNeeds { kAnyState, kNumLockOff };
-
-// Keys that SDL sends no text for, as the console bytes they stand for.
-struct KeyBytes {
-    SDL_Keycode key;
-    int lead; // kNoLead, 0 or 224
-    int code;
-    KeyNeeds needs;
-};
-
-static const KeyBytes kKeyTable[] = {
-    {SDLK_RETURN, kNoLead, 13, kAnyState},
-    {SDLK_KP_ENTER, kNoLead, 13, kAnyState},
-    {SDLK_ESCAPE, kNoLead, 27, kAnyState},
-    {SDLK_BACKSPACE, kNoLead, 8, kAnyState},
-    {SDLK_TAB, kNoLead, 9, kAnyState},
-
-    {SDLK_UP, 224, 72, kAnyState},
-    {SDLK_LEFT, 224, 75, kAnyState},
-    {SDLK_RIGHT, 224, 77, kAnyState},
-    {SDLK_DOWN, 224, 80, kAnyState},
-    {SDLK_HOME, 224, 71, kAnyState},
-    {SDLK_END, 224, 79, kAnyState},
-    {SDLK_PAGEUP, 224, 73, kAnyState},
-    {SDLK_PAGEDOWN, 224, 81, kAnyState},
-    {SDLK_INSERT, 224, 82, kAnyState},
-    {SDLK_DELETE, 224, 83, kAnyState},
-
-    // With Num Lock on these keys type digits, which arrive as text instead.
-    {SDLK_KP_8, 0, 72, kNumLockOff},
-    {SDLK_KP_4, 0, 75, kNumLockOff},
-    {SDLK_KP_6, 0, 77, kNumLockOff},
-    {SDLK_KP_2, 0, 80, kNumLockOff},
-    {SDLK_KP_7, 0, 71, kNumLockOff},
-    {SDLK_KP_1, 0, 79, kNumLockOff},
-    {SDLK_KP_9, 0, 73, kNumLockOff},
-    {SDLK_KP_3, 0, 81, kNumLockOff},
-    {SDLK_KP_0, 0, 82, kNumLockOff},
-    {SDLK_KP_PERIOD, 0, 83, kNumLockOff},
-
-    {SDLK_F1, 0, 59, kAnyState},
-    {SDLK_F2, 0, 60, kAnyState},
-    {SDLK_F3, 0, 61, kAnyState},
-    {SDLK_F4, 0, 62, kAnyState},
-    {SDLK_F5, 0, 63, kAnyState},
-    {SDLK_F6, 0, 64, kAnyState},
-    {SDLK_F7, 0, 65, kAnyState},
-    {SDLK_F8, 0, 66, kAnyState},
-    {SDLK_F9, 0, 67, kAnyState},
-    {SDLK_F10, 0, 68, kAnyState},
-    {SDLK_F11, 224, 133, kAnyState},
-    {SDLK_F12, 224, 134, kAnyState},
-};
 
 // Everything the backend knows; the window surface and what depends on it are refetched
 // whenever SDL hands out a new one.
@@ -232,19 +171,17 @@ static void PushByte(int byte)
     g_window.pushed++;
 }
 
+// SDL's scancodes are the keys' HID usages, so the shared table is looked up by them.
 static void HandleKeyDown(const SDL_Keysym &keysym)
 {
-    bool num_lock = (keysym.mod & KMOD_NUM) != 0;
-    for (const KeyBytes &entry : kKeyTable) {
-        if (entry.key != keysym.sym)
-            continue;
-        if (entry.needs == kNumLockOff && num_lock)
-            return;
-        if (entry.lead != kNoLead)
-            PushByte(entry.lead);
-        PushByte(entry.code);
+    const ConsoleKey *key = FindConsoleKeyByHidUsage(keysym.scancode);
+    if (key == nullptr)
         return;
-    }
+    if (key->needs_num_lock_off && (keysym.mod & KMOD_NUM) != 0)
+        return;
+    if (key->lead != kNoLead)
+        PushByte(key->lead);
+    PushByte(key->code);
 }
 
 // Printable ASCII only; the bytes of other characters are dropped.
@@ -282,18 +219,25 @@ static void HandleMouseMotion(const SDL_MouseMotionEvent &event)
         PushPointer(kPointerMotion, event.x, event.y, held, 0);
 }
 
+// Where the pointer was when the wheel turned; older SDL only tells where it is now.
+static void WheelPosition(const SDL_MouseWheelEvent &event, int *x, int *y)
+{
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    *x = event.mouseX;
+    *y = event.mouseY;
+#else
+    (void)event;
+    SDL_GetMouseState(x, y);
+#endif
+}
+
 static void HandleMouseWheel(const SDL_MouseWheelEvent &event)
 {
     int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
     if (notches == 0)
         return;
-        // Where the pointer was when the wheel turned; older SDL only tells where it is now.
-#if SDL_VERSION_ATLEAST(2, 26, 0)
-    int x = event.mouseX, y = event.mouseY;
-#else
     int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
-#endif
+    WheelPosition(event, &x, &y);
     PushPointer(kPointerWheel, x, y, 0, notches);
 }
 

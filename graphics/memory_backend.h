@@ -31,9 +31,8 @@ void MemorySetWaitHook(void (*hook)(void *context), void *context);
 // Makes the next BackendOpen fail with the given reason.
 void MemoryFailNextOpen(const char *reason);
 
-// Presents so far, and the union of the rectangles they showed.
+// Number of presents so far.
 int MemoryPresentCount(void);
-ScreenRect MemoryPresentedArea(void);
 // The rectangle of the latest present; {0, 0, -1, -1} before the first.
 ScreenRect MemoryLastPresentRect(void);
 // Whether the core has the backend open (between a good BackendOpen and BackendClose).

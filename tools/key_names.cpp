@@ -1,24 +1,13 @@
-// The table of key names and the bytes a PC keyboard gives for them.
+// Key names on a command line: the shared key table's names, "space", or one character.
 #include "key_names.h"
 
 #include <cctype>
 #include <cstdlib>
 
-struct NamedKey {
-    const char *name;
-    int lead; // -1 for a one-byte key
-    int code;
-};
+#include "key_table.h"
 
-static const NamedKey kNamedKeys[] = {
-    {"up", 224, 72},   {"down", 224, 80},    {"left", 224, 75}, {"right", 224, 77},
-    {"home", 224, 71}, {"end", 224, 79},     {"pgup", 224, 73}, {"pgdn", 224, 81},
-    {"ins", 224, 82},  {"del", 224, 83},     {"f1", 0, 59},     {"f2", 0, 60},
-    {"f3", 0, 61},     {"f4", 0, 62},        {"f5", 0, 63},     {"f6", 0, 64},
-    {"f7", 0, 65},     {"f8", 0, 66},        {"f9", 0, 67},     {"f10", 0, 68},
-    {"f11", 224, 133}, {"f12", 224, 134},    {"enter", -1, 13}, {"esc", -1, 27},
-    {"tab", -1, 9},    {"backspace", -1, 8}, {"space", -1, 32},
-};
+// The one key with text that has a name, since a lone space is hard to pass as an argument.
+static const char kSpaceName[] = "space";
 
 constexpr long kMaxRepeat = 10000;
 
@@ -41,13 +30,15 @@ static bool LookUpKey(const std::string &name, KeyBytes *bytes)
         return true;
     }
     std::string lower = Lower(name);
-    for (const NamedKey &key : kNamedKeys) {
-        if (lower == key.name) {
-            *bytes = key.lead < 0 ? KeyBytes{key.code} : KeyBytes{key.lead, key.code};
-            return true;
-        }
+    if (lower == kSpaceName) {
+        *bytes = {' '};
+        return true;
     }
-    return false;
+    const ConsoleKey *key = FindConsoleKeyByName(lower.c_str());
+    if (key == nullptr)
+        return false;
+    *bytes = key->lead == kNoLead ? KeyBytes{key->code} : KeyBytes{key->lead, key->code};
+    return true;
 }
 
 // Splits "NAME*N" into the name and N; an argument without a valid count is all name.
@@ -89,10 +80,7 @@ bool ParseKeyArgument(const std::string &text, std::vector<KeyBytes> *keys, std:
 std::string KeyNameList(void)
 {
     std::string list;
-    for (const NamedKey &key : kNamedKeys) {
-        if (!list.empty())
-            list += ' ';
-        list += key.name;
-    }
-    return list;
+    for (int i = 0; i < kConsoleKeyCount; i++)
+        list += std::string(kConsoleKeys[i].name) + ' ';
+    return list + kSpaceName;
 }

@@ -1,60 +1,70 @@
-// PNG files: signature, IHDR, one IDAT of Sub-filtered rows, IEND; each chunk with its CRC.
+// PNG files of palette indices: libpng packs one index per byte into four bits and compresses
+// at its best level, with the VGA palette as PLTE.
 #include "png_writer.h"
 
-#include "checksums.h"
-#include "zlib_stream.h"
+#include <png.h>
 
-static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr int kBytesPerPixel = 3;
-constexpr std::uint8_t kSubFilter = 1;
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
 
-static void PutBigEndian(std::vector<std::uint8_t> *out, std::uint32_t value)
+#include "graphics.h"
+#include "palette.h"
+
+// The rows as libpng takes them, each index reduced to 0..15.
+static std::vector<png_byte> IndexRows(int width, int height, const std::uint8_t *indices)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out->push_back(std::uint8_t(value >> shift));
-}
-
-static void PutChunk(std::vector<std::uint8_t> *out, const char *type,
-                     const std::vector<std::uint8_t> &data)
-{
-    PutBigEndian(out, std::uint32_t(data.size()));
-    std::size_t start = out->size();
-    out->insert(out->end(), type, type + 4);
-    out->insert(out->end(), data.begin(), data.end());
-    PutBigEndian(out, Crc32(out->data() + start, out->size() - start));
-}
-
-// Each row as its filter byte and the differences from the pixel to the left, so that a run
-// of one colour becomes a run of zeros.
-static std::vector<std::uint8_t> FilterRows(int width, int height, const std::uint8_t *rgb)
-{
-    std::size_t stride = std::size_t(width) * kBytesPerPixel;
-    std::vector<std::uint8_t> rows;
-    rows.reserve((stride + 1) * std::size_t(height));
-    for (int y = 0; y < height; y++) {
-        const std::uint8_t *row = rgb + std::size_t(y) * stride;
-        rows.push_back(kSubFilter);
-        for (std::size_t i = 0; i < stride; i++)
-            rows.push_back(
-                std::uint8_t(row[i] - (i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0)));
-    }
+    std::vector<png_byte> rows(std::size_t(width) * std::size_t(height));
+    for (std::size_t i = 0; i < rows.size(); i++)
+        rows[i] = png_byte(indices[i] & (kColourCount - 1));
     return rows;
 }
 
-std::vector<std::uint8_t> EncodeRgbPng(int width, int height, const std::uint8_t *rgb)
+static void SetVgaPalette(png_structp png, png_infop info)
 {
-    std::vector<std::uint8_t> png(kSignature, kSignature + sizeof kSignature);
+    png_color colours[kColourCount];
+    for (int i = 0; i < kColourCount; i++) {
+        colours[i].red = png_byte(kVgaPalette[i] >> 16);
+        colours[i].green = png_byte(kVgaPalette[i] >> 8);
+        colours[i].blue = png_byte(kVgaPalette[i]);
+    }
+    png_set_PLTE(png, info, colours, kColourCount);
+}
 
-    std::vector<std::uint8_t> header;
-    PutBigEndian(&header, std::uint32_t(width));
-    PutBigEndian(&header, std::uint32_t(height));
-    // 8 bits per channel, RGB, deflate, adaptive filters, no interlace.
-    const std::uint8_t rest[] = {8, 2, 0, 0, 0};
-    header.insert(header.end(), rest, rest + sizeof rest);
-    PutChunk(&png, "IHDR", header);
+// libpng reports a failure by jumping back to the setjmp below; nothing here needs unwinding.
+static bool WritePng(std::FILE *file, int width, int height, std::vector<png_bytep> &row_pointers)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    SetVgaPalette(png, info);
+    png_write_info(png, info);
+    png_set_packing(png);
+    png_write_image(png, row_pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 
-    std::vector<std::uint8_t> rows = FilterRows(width, height, rgb);
-    PutChunk(&png, "IDAT", ZlibCompress(rows.data(), rows.size()));
-    PutChunk(&png, "IEND", {});
-    return png;
+bool WriteIndexedPng(const char *path, int width, int height, const std::uint8_t *indices)
+{
+    std::vector<png_byte> rows = IndexRows(width, height, indices);
+    std::vector<png_bytep> row_pointers(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; y++)
+        row_pointers[std::size_t(y)] = rows.data() + std::size_t(y) * std::size_t(width);
+
+    std::FILE *file = std::fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    bool written = WritePng(file, width, height, row_pointers);
+    return std::fclose(file) == 0 && written;
 }

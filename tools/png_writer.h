@@ -1,11 +1,12 @@
-// Encoding an 8-bit RGB image as a PNG file.
+// Writing palette indices as a PNG file in the screen's 16 colours, through libpng.
 #ifndef TOOLS_PNG_WRITER_H
 #define TOOLS_PNG_WRITER_H
 
 #include <cstdint>
-#include <vector>
 
-// The PNG file of width x height pixels given as rows of R, G, B bytes, top row first.
-std::vector<std::uint8_t> EncodeRgbPng(int width, int height, const std::uint8_t *rgb);
+// Writes width x height indices (row by row, top row first, each taken modulo 16) to path as
+// a 4-bit indexed PNG whose palette is the VGA palette. False when the file cannot be
+// written, with errno telling why where the system said.
+bool WriteIndexedPng(const char *path, int width, int height, const std::uint8_t *indices);
 
 #endif

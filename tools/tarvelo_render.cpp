@@ -9,6 +9,7 @@
 
 #include "frame_files.h"
 #include "key_names.h"
+#include "palette.h"
 #include "render_frame.h"
 
 // Exit statuses besides 0.
@@ -40,11 +41,13 @@ static void PrintKeyNames(std::FILE *to)
 static void PrintHelp(std::FILE *to)
 {
     std::fprintf(to, "Usage: tarvelo_render [--raw] OUT [KEY...]\n"
+                     "       tarvelo_render --palette\n"
                      "\n"
                      "Draws the screen TARVELO shows when it waits for the next key after the\n"
-                     "given keys, without a window, and writes it to OUT: a 640 x 480 RGB PNG in\n"
-                     "the standard VGA colours, or with --raw the 307200 palette indices (0..15),\n"
-                     "one byte per pixel, row by row from the top left.\n"
+                     "given keys, without a window, and writes it to OUT: a 640 x 480 PNG of\n"
+                     "palette indices in the standard VGA colours, or with --raw the 307200\n"
+                     "indices (0..15), one byte per pixel, row by row from the top left.\n"
+                     "--palette prints the 16 colours, RRGGBB in hexadecimal, by index.\n"
                      "\n"
                      "Each KEY is one key press, given as a key name (in any case):\n");
     PrintKeyNames(to);
@@ -53,6 +56,12 @@ static void PrintHelp(std::FILE *to)
                      "followed by *N is pressed N times (N = 1..10000), e.g. up*3.\n"
                      "\n"
                      "Example: tarvelo_render shot.png up*3 right left down f1 x\n");
+}
+
+static void PrintPalette(void)
+{
+    for (std::uint32_t colour : kVgaPalette)
+        std::printf("%06X\n", unsigned(colour));
 }
 
 static bool EndsProgram(const KeyBytes &key)
@@ -75,6 +84,10 @@ int main(int argc, char **argv)
         std::string arg = argv[i];
         if (request.out_path == nullptr && (arg == "--help" || arg == "-h")) {
             PrintHelp(stdout);
+            return 0;
+        }
+        if (request.out_path == nullptr && arg == "--palette") {
+            PrintPalette();
             return 0;
         }
         if (request.out_path == nullptr && arg == "--raw") {

@@ -14,7 +14,7 @@
 namespace
 {
 
-class ChartTest : public MemoryScreenTest
+class ChartTest : public ScreenTest
 {
 };
 
@@ -66,7 +66,7 @@ TEST_F(ChartTest, PanelClearsItsAreaAndDrawsTitlesAxesAndGradeLabelsOnly)
         DrawSetPanel(panel.x, panel.y, panel.title, panel.label1, panel.label2, panel.label3);
         Screen actual = MemoryScreenSnapshot();
 
-        Box area = {panel.x, panel.y, panel.x + kPanelWidth - 1, panel.y + kPanelHeight - 1};
+        ScreenRect area = {panel.x, panel.y, panel.x + kPanelWidth - 1, panel.y + kPanelHeight - 1};
         Screen expected(actual.size(), 3);
         for (int y = area.top; y <= area.bottom; y++)
             for (int x = area.left; x <= area.right; x++)
@@ -88,10 +88,10 @@ TEST_F(ChartTest, PanelClearsItsAreaAndDrawsTitlesAxesAndGradeLabelsOnly)
         for (const PanelText &text : texts) {
             int sx = panel.x + text.x, sy = panel.y + text.y;
             Screen alone = RenderTextAlone(sx, sy, text.text, text.colour, true);
-            Box box = CentredTextBox(sx, sy, text.text);
+            ScreenRect box = CentredTextBox(sx, sy, text.text);
             for (int y = area.top; y <= area.bottom; y++)
                 for (int x = area.left; x <= area.right; x++)
-                    if (InBox(box, x, y))
+                    if (InRect(box, x, y))
                         expected[y * kScreenWidth + x] = alone[y * kScreenWidth + x];
         }
         EXPECT_TRUE(SameScreen(actual, expected));
@@ -247,7 +247,7 @@ TEST_F(ChartTest, ZeroGradesLeaveThePanelUntouched)
     // COOL is zero from 80 on: sample 128 (column 160) onwards leaves the base line alone.
     PlotFuzzySet(319, 0, T, COOL, 10);
     Screen cool = MemoryScreenSnapshot();
-    EXPECT_TRUE(SameInBox(cool, panel, {319 + 160, 0, 319 + 319, 150}));
+    EXPECT_TRUE(SameInRect(cool, panel, {319 + 160, 0, 319 + 319, 150}));
     EXPECT_EQ(PixelAt(cool, 319 + 159, 129), 10);
 }
 

@@ -1,6 +1,7 @@
 // Tests of TARVELO's driver on the in-memory screen: the start-up picture, the output shown
 // while waiting for a key, the arrow keys with their limits, other keys, and quitting.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "driver_run.h"
+#include "float_compare.h"
 #include "fuzzy_engine.h"
+#include "gauge_check.h"
 #include "graphics.h"
 #include "memory_backend.h"
 #include "tarvelo_driver.h"
@@ -28,7 +31,7 @@ constexpr Region kFanSpeedChart = {319, 300};
 constexpr Region kCharts[] = {kOutputChart, kTemperatureChart, kHumidityChart, kFanSpeedChart};
 constexpr Region kGauges[] = {{10, 170}, {110, 170}, {210, 170}};
 
-Box ChartBox(Region chart)
+ScreenRect ChartBox(Region chart)
 {
     return {chart.x, chart.y, chart.x + 319, chart.y + 150};
 }
@@ -38,7 +41,7 @@ struct Change {
     int x, y, difference;
 };
 
-std::vector<Change> Changes(const Screen &a, const Screen &b, const Box &box)
+std::vector<Change> Changes(const Screen &a, const Screen &b, const ScreenRect &box)
 {
     std::vector<Change> changes;
     for (int y = box.top; y <= box.bottom; y++)
@@ -167,7 +170,8 @@ TEST_F(DriverTest, FirstCycleShowsFanSpeed613WithOutputCursorsOnColumn125)
     const Screen &shown = waits[0].screen;
     Screen after = MemoryScreenSnapshot();
 
-    EXPECT_NEAR(fs_cur, 613.8889f, 0.0005f);
+    // 613.888... from grades and sums each rounded to float: within a few ulp.
+    EXPECT_TRUE(FloatWithinUlps(fs_cur, 5525.0f / 9, 4));
     EXPECT_TRUE(CursorColumnsChanged(Changes(shown, after, ChartBox(kFanSpeedChart)),
                                      kFanSpeedChart, {125}));
     // The output chart shows O = {0.45, 0.45, 0.3, 0.1, 0.1}, positive everywhere, so one
@@ -184,10 +188,10 @@ TEST_F(DriverTest, FirstCycleShowsFanSpeed613WithOutputCursorsOnColumn125)
         EXPECT_EQ(changed_in_column[x], expected) << "column " << x;
     }
     // Everything else, the fan-speed gauge included, stays as shown.
-    Box lower_left = {0, 151, 318, kScreenHeight - 1};
-    EXPECT_TRUE(SameInBox(after, shown, lower_left));
-    EXPECT_TRUE(SameInBox(after, shown, ChartBox(kTemperatureChart)));
-    EXPECT_TRUE(SameInBox(after, shown, ChartBox(kHumidityChart)));
+    ScreenRect lower_left = {0, 151, 318, kScreenHeight - 1};
+    EXPECT_TRUE(SameInRect(after, shown, lower_left));
+    EXPECT_TRUE(SameInRect(after, shown, ChartBox(kTemperatureChart)));
+    EXPECT_TRUE(SameInRect(after, shown, ChartBox(kHumidityChart)));
     EXPECT_TRUE(GaugeShows(shown, 210, 170, 36, 14, "613"));
 }
 
@@ -199,7 +203,7 @@ TEST_F(DriverTest, Temperature76Humidity20Shows499WithBar24)
     StartDriver(&waits);
     Press({'x'});
     ASSERT_EQ(waits.size(), 1u);
-    EXPECT_LT(waits[0].fs, 500.0f);
+    EXPECT_TRUE(FloatWithinUlps(waits[0].fs, std::nextafter(500.0f, 0.0f)));
     EXPECT_TRUE(GaugeShows(waits[0].screen, 210, 170, 24, 14, "499"));
 }
 
@@ -362,8 +366,8 @@ TEST_F(DriverTest, ArrowKeysMoveAnInputByOneWithinItsUniverse)
         std::vector<Wait> waits;
         StartDriver(&waits);
         Press(arrow.key);
-        EXPECT_EQ(t_cur, arrow.t_after);
-        EXPECT_EQ(h_cur, arrow.h_after);
+        EXPECT_TRUE(FloatWithinUlps(t_cur, arrow.t_after));
+        EXPECT_TRUE(FloatWithinUlps(h_cur, arrow.h_after));
         Press({'x'});
         ASSERT_EQ(waits.size(), 2u);
         std::vector<int> columns;
@@ -402,11 +406,11 @@ TEST_F(DriverTest, OtherKeysRunACycleWithUnchangedInputsAndTheSamePicture)
         std::vector<Wait> waits;
         StartDriver(&waits);
         Press(other.key);
-        EXPECT_EQ(t_cur, 72.0f);
-        EXPECT_EQ(h_cur, 45.0f);
+        EXPECT_TRUE(FloatWithinUlps(t_cur, 72.0f));
+        EXPECT_TRUE(FloatWithinUlps(h_cur, 45.0f));
         Press({'x'});
         ASSERT_EQ(waits.size(), 2u);
-        EXPECT_EQ(waits[1].fs, waits[0].fs);
+        EXPECT_TRUE(FloatWithinUlps(waits[1].fs, waits[0].fs));
         EXPECT_TRUE(SameScreen(waits[1].screen, waits[0].screen));
     }
 }
@@ -417,8 +421,8 @@ TEST_F(DriverTest, OutputOverlaysAreGoneWhenTheCycleReturns)
     Screen start = MemoryScreenSnapshot();
     Press({'x'});
     Screen after = MemoryScreenSnapshot();
-    EXPECT_TRUE(SameInBox(after, start, ChartBox(kOutputChart)));
-    EXPECT_TRUE(SameInBox(after, start, ChartBox(kFanSpeedChart)));
+    EXPECT_TRUE(SameInRect(after, start, ChartBox(kOutputChart)));
+    EXPECT_TRUE(SameInRect(after, start, ChartBox(kFanSpeedChart)));
 }
 
 // Run in the child at exit: the number of waits, the keys left, and the screen's state.

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "fuzzy_engine.h"
+#include "gauge_check.h"
 #include "gauges.h"
 #include "graphics.h"
 #include "memory_backend.h"
-#include "screen_check.h"
 
 namespace
 {
 
-class GaugeTest : public MemoryScreenTest
+class GaugeTest : public ScreenTest
 {
 };
 
@@ -82,7 +82,7 @@ TEST_F(GaugeTest, FrameClearsItsAreaAndDrawsOutlineLabelAndScaleOnly)
     DrawGaugeFrame(210, 170, "FS");
     Screen actual = MemoryScreenSnapshot();
 
-    Box area = {210, 170, 210 + 80, 170 + 145};
+    ScreenRect area = {210, 170, 210 + 80, 170 + 145};
     Screen expected(actual.size(), 3);
     for (int y = area.top; y <= area.bottom; y++)
         for (int x = area.left; x <= area.right; x++) {
@@ -99,7 +99,7 @@ TEST_F(GaugeTest, FrameClearsItsAreaAndDrawsOutlineLabelAndScaleOnly)
     for (const auto &text : texts) {
         int sx = 210 + text.x, sy = 170 + text.y;
         Screen alone = RenderTextAlone(sx, sy, text.text, 15, true);
-        Box box = CentredTextBox(sx, sy, text.text);
+        ScreenRect box = CentredTextBox(sx, sy, text.text);
         for (int y = box.top; y <= box.bottom; y++)
             for (int x = box.left; x <= box.right; x++)
                 expected[y * kScreenWidth + x] = alone[y * kScreenWidth + x];

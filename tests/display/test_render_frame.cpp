@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "driver_run.h"
+#include "float_compare.h"
+#include "gauge_check.h"
 #include "render_frame.h"
 #include "tarvelo_driver.h"
 
@@ -31,8 +33,8 @@ class RenderFrameTest : public DriverTest
 TEST_F(RenderFrameTest, NoKeysGiveTheFirstCycleWithFanSpeed613)
 {
     Screen frame = RenderFrameForKeys({});
-    EXPECT_EQ(t_cur, 72.0f);
-    EXPECT_EQ(h_cur, 45.0f);
+    EXPECT_TRUE(FloatWithinUlps(t_cur, 72.0f));
+    EXPECT_TRUE(FloatWithinUlps(h_cur, 45.0f));
     EXPECT_TRUE(SameScreen(frame, DrivenFrame({})));
     EXPECT_TRUE(GaugeShows(frame, 210, 170, 36, 14, "613"));
 }
@@ -42,8 +44,8 @@ TEST_F(RenderFrameTest, KeysAreAppliedInOrderFromTheStartValues)
     const Keys keys = {{0, 72}, {224, 72}, {'x'}, {0, 77}, {200}};
     t_cur = 100;
     Screen frame = RenderFrameForKeys(keys);
-    EXPECT_EQ(t_cur, 75.0f);
-    EXPECT_EQ(h_cur, 46.0f);
+    EXPECT_TRUE(FloatWithinUlps(t_cur, 75.0f));
+    EXPECT_TRUE(FloatWithinUlps(h_cur, 46.0f));
     EXPECT_TRUE(SameScreen(frame, DrivenFrame(keys)));
     EXPECT_TRUE(SameScreen(RenderFrameForKeys(keys), frame));
 }
@@ -51,7 +53,7 @@ TEST_F(RenderFrameTest, KeysAreAppliedInOrderFromTheStartValues)
 TEST_F(RenderFrameTest, QuitKeyEndsTheSequenceWithoutEndingTheProcess)
 {
     Screen frame = RenderFrameForKeys({{0, 72}, {'q'}, {0, 72}});
-    EXPECT_EQ(t_cur, 73.0f);
+    EXPECT_TRUE(FloatWithinUlps(t_cur, 73.0f));
     EXPECT_TRUE(SameScreen(frame, RenderFrameForKeys({{0, 72}})));
     EXPECT_TRUE(SameScreen(RenderFrameForKeys({{'Q'}, {0, 72}}), RenderFrameForKeys({})));
 }

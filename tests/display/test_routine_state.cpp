@@ -12,7 +12,7 @@
 namespace
 {
 
-class RoutineStateTest : public MemoryScreenTest
+class RoutineStateTest : public ScreenTest
 {
 };
 

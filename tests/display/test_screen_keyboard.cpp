@@ -52,7 +52,7 @@ const KeyCase kKeyCases[] = {
     {"plain byte 255", {255}, 255},
 };
 
-class KeyboardTest : public MemoryScreenTest
+class KeyboardTest : public ScreenTest
 {
 };
 

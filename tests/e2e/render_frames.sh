@@ -6,14 +6,19 @@
 # Usage: render_frames.sh TARVELO_RENDER WORKDIR
 set -euo pipefail
 
+if ! command -v convert >/dev/null; then
+    echo "SKIPPED: ImageMagick's convert is not installed"
+    exit 77
+fi
+
 render=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"
 failures=0
 
-# The standard VGA colours by palette index, as ImageMagick prints them.
-vga=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
-    555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF)
+# The colours by palette index, from the one palette of the graphics library, as ImageMagick
+# prints them.
+mapfile -t vga < <("$render" --palette)
 
 fail() {
     echo "FAIL: $*" >&2
@@ -90,9 +95,16 @@ for name in no-action undone; do
     cmp -s "$work/start.png" "$work/$name.png" || fail "$name: PNG differs from the first one"
 done
 
-# The PNG is 640 x 480, 8-bit RGB.
-info=$(identify -format '%w %h %[channels] %z' "$work/start.png")
-[[ $info == "640 480 srgb 8" ]] || fail "start.png is \"$info\", not 640 x 480 8-bit RGB"
+# The palette has 16 colours and black and white where the screen uses them.
+((${#vga[@]} == 16)) || fail "tarvelo_render --palette printed ${#vga[@]} colours, not 16"
+[[ ${vga[0]} == 000000 && ${vga[15]} == FFFFFF ]] || fail "index 0 is not black or 15 not white"
+
+# The PNG is 640 x 480 with 4-bit palette indices (IHDR: width, height, depth 4, colour type
+# 3), and its palette (PLTE, 48 bytes) is the 16 colours in index order.
+header=$(od -An -tx1 -j 16 -N 10 "$work/start.png" | tr -d ' \n')
+[[ $header == 00000280000001e00403 ]] || fail "start.png's IHDR is $header, not 640 x 480 indexed 4-bit"
+plte=$(od -An -tx1 -j 37 -N 52 "$work/start.png" | tr -d ' \n')
+[[ ${plte^^} == 504C5445$(printf '%s' "${vga[@]}") ]] || fail "start.png's PLTE is $plte"
 size=$(stat -c %s "$work/start.raw")
 ((size == 640 * 480)) || fail "start.raw has $size bytes"
 

@@ -17,7 +17,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 screen_width=2560 screen_height=1440
-for tool in openbox xwininfo xprop; do
+for tool in Xvfb xdotool import compare convert identify openbox xwininfo xprop; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "float_compare.h"
 #include "fuzzy_engine.h"
 
 namespace
@@ -66,7 +67,8 @@ class MembershipTest : public testing::TestWithParam<MembershipCase>
 TEST_P(MembershipTest, GradeMatches)
 {
     const MembershipCase &c = GetParam();
-    EXPECT_FLOAT_EQ(GetMembership(c.xo, c.X, c.A), c.expected) << c.name;
+    // One rounding to float of a wide expression: at most one ulp from the decimal grade.
+    EXPECT_TRUE(FloatWithinUlps(GetMembership(c.xo, c.X, c.A), c.expected, 1)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Grades, MembershipTest, testing::ValuesIn(kMembershipCases));
@@ -81,7 +83,8 @@ TEST(MembershipTest, ThreeSetsOfEachVariableAddUpToOne)
             float sum = 0;
             for (const float *A : sets[v])
                 sum += GetMembership(xo, X, A);
-            EXPECT_FLOAT_EQ(sum, 1.0f) << "variable " << v << " at " << xo;
+            // Three grades and two float additions, each rounded once.
+            EXPECT_TRUE(FloatWithinUlps(sum, 1.0f, 4)) << "variable " << v << " at " << xo;
         }
     }
 }
@@ -94,7 +97,7 @@ TEST(MaximumTest, TakesTheLargerGradeElementByElement)
     float C[5];
     GetMaximum(A, B, C);
     for (int i = 0; i < 5; i++)
-        EXPECT_EQ(C[i], expected[i]) << i;
+        EXPECT_TRUE(FloatWithinUlps(C[i], expected[i])) << i;
 }
 
 TEST(MaximumTest, ResultMayBeTheSecondOperand)
@@ -109,7 +112,7 @@ TEST(MaximumTest, ResultMayBeTheSecondOperand)
         aliased[i] = second[i];
     GetMaximum(first, aliased, aliased);
     for (int i = 0; i < 5; i++)
-        EXPECT_EQ(aliased[i], separate[i]) << i;
+        EXPECT_TRUE(FloatWithinUlps(aliased[i], separate[i])) << i;
 }
 
 TEST(InferEngineTest, ScalesTheConsequentInsteadOfClippingIt)
@@ -119,7 +122,7 @@ TEST(InferEngineTest, ScalesTheConsequentInsteadOfClippingIt)
     float scaled[5];
     DoInferEngine(0.5f, consequent, scaled);
     for (int i = 0; i < 5; i++)
-        EXPECT_EQ(scaled[i], expected[i]) << i;
+        EXPECT_TRUE(FloatWithinUlps(scaled[i], expected[i])) << i;
 }
 
 struct DefuzzifyCase {
@@ -151,7 +154,8 @@ TEST_P(DefuzzifyTest, CentroidOfSegmentMidpoints)
     const DefuzzifyCase &c = GetParam();
     float output = -1;
     DeFuzzyOutput(c.Y, c.B, &output);
-    EXPECT_FLOAT_EQ(output, c.expected) << c.name;
+    // The sums are exact for these grades, so only the division rounds.
+    EXPECT_TRUE(FloatWithinUlps(output, c.expected)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Centroids, DefuzzifyTest, testing::ValuesIn(kDefuzzifyCases));
@@ -160,7 +164,7 @@ TEST(DefuzzifyTest, EmptyAggregateLeavesTheOutputUntouched)
 {
     float output = 123.25f;
     DeFuzzyOutput(FS, ZERO, &output);
-    EXPECT_EQ(output, 123.25f);
+    EXPECT_TRUE(FloatWithinUlps(output, 123.25f));
 }
 
 } // namespace

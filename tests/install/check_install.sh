@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks of the installed files and the .deb: `check_install.sh ENV stage` installs the build
 # into a staging root and packs and unpacks the .deb; the other checks then read the results.
-# Exit status 77 marks a check that does not apply to this build (no tarvelo).
+# Exit status 77 marks a check that does not apply to this build (no tarvelo) or whose tool is
+# not installed.
 # The ENV file, written by CMake, sets build_dir, source_dir, stage, version, the /usr paths
-# bindir ... docdir, has_tarvelo and the tools cmake, cpack, generator and cxx.
+# bindir ... docdir, project_dir, has_tarvelo and the tools cmake, cpack, generator and cxx.
 # shellcheck disable=SC2154
 set -euo pipefail
 # shellcheck source=/dev/null
@@ -16,6 +17,17 @@ export LC_ALL=C.UTF-8
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# Skips the check (status 77) unless every named program is installed.
+need() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIPPED: $tool is not installed"
+            exit 77
+        fi
+    done
 }
 
 # Runs a command quietly, showing its output only when it fails.
@@ -56,6 +68,7 @@ tarvelo_files=(
 )
 
 install_and_pack() {
+    need dpkg-deb dpkg-shlibdeps
     rm -rf "$stage"
     mkdir -p "$stage/pkg"
     DESTDIR=$destdir quiet "$cmake" --install "$build_dir" --prefix /usr
@@ -139,6 +152,7 @@ pkgconfig_driver() {
 }
 
 deb_contents() {
+    need file
     local deb listing path mode owner
     deb=$(the_deb)
     listing=$(dpkg-deb --contents "$deb")
@@ -195,6 +209,7 @@ deb_fields() {
 }
 
 man_pages() {
+    need man lexgrog
     local pages=(quendis) page file text heading warnings
     [[ $has_tarvelo == 1 ]] && pages+=(tarvelo)
     for page in "${pages[@]}"; do
@@ -212,6 +227,7 @@ man_pages() {
 
 desktop_entry() {
     [[ $has_tarvelo == 1 ]] || exit 77
+    need desktop-file-validate
     local entry=$unpacked$datadir/applications/tarvelo.desktop report
     report=$(desktop-file-validate "$entry" 2>&1) || fail "$report"
     [[ -z $report ]] || fail "desktop-file-validate: $report"
@@ -222,7 +238,7 @@ desktop_entry() {
 }
 
 lintian_clean() {
-    command -v lintian >/dev/null || exit 77
+    need lintian
     local suppressed=()
     # Configured for a prefix other than /usr, GNUInstallDirs puts libraries in lib/ rather than
     # the multiarch directory, where a cross build's pkg-config would look.
@@ -234,8 +250,28 @@ lintian_clean() {
     [[ -z $report ]] || echo "$report"
 }
 
+# Configures the tree as the README's package recipe does, with the test libraries and libpng
+# hidden.
+package_recipe() {
+    need dpkg-buildflags
+    local build=$build_dir/tests/install/package-recipe cache
+    rm -rf "$build"
+    quiet "$cmake" -S "$project_dir" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=None \
+        -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON
+    cache=$build/CMakeCache.txt
+    grep -qx 'FUZZYFAN_BUILD_BENCHMARKS:BOOL=OFF' "$cache" || fail "the benchmarks are switched on"
+    grep -qx 'FUZZYFAN_WERROR:BOOL=OFF' "$cache" || fail "the package build treats warnings as errors"
+    [[ ! -e $build/tests && ! -e $build/bench ]] || fail "tests or benchmarks are configured"
+    rm -rf "$build"
+}
+
 case $check in
 stage) install_and_pack ;;
+package-recipe) package_recipe ;;
 quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean)
     "${check//-/_}" ;;
 *) fail "unknown check $check" ;;

@@ -1,7 +1,7 @@
 // Headless rendering of TARVELO: the screen the program shows after a sequence of keys,
 // drawn on the in-memory screen (for tests and screenshot tools).
-#ifndef DISPLAY_RENDER_FRAME_H
-#define DISPLAY_RENDER_FRAME_H
+#ifndef TOOLS_RENDER_FRAME_H
+#define TOOLS_RENDER_FRAME_H
 
 #include <cstdint>
 #include <vector>
