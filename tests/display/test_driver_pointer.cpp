@@ -15,11 +15,7 @@
 namespace
 {
 
-// One scripted input: a key's bytes, or (no bytes) a pointer event.
-struct Input {
-    std::vector<int> key;
-    PointerEvent pointer;
-};
+using Input = ScriptedInput;
 
 constexpr int kLeftHeld = 1 << (kPointerLeft - 1);
 
@@ -82,14 +78,7 @@ void RecordWait(void *context)
     Outcome *run = static_cast<Outcome *>(context);
     run->presents_at_wait.push_back(MemoryPresentCount());
     run->cycles_at_wait.push_back(run->cycles);
-    Wait wait;
-    wait.screen = MemoryScreenSnapshot();
-    wait.t = t_cur;
-    wait.h = h_cur;
-    wait.fs = fs_cur;
-    for (int i = 0; i < 5; i++)
-        wait.O[i] = O[i];
-    run->waits.push_back(wait);
+    run->waits.push_back(CurrentWait());
 }
 
 // Starts the driver at (t, h), scripts the inputs and a final 'x', and runs cycles until the
@@ -102,13 +91,7 @@ Outcome RunInputs(float t, float h, const std::vector<Input> &inputs)
     Outcome run;
     InitController();
     MemorySetWaitHook(RecordWait, &run);
-    for (const Input &input : inputs) {
-        if (input.key.empty())
-            MemoryQueuePointer(input.pointer);
-        else
-            MemoryQueueKey(input.key);
-    }
-    MemoryQueueKey({'x'});
+    QueueInputsThenX(inputs);
     while (MemoryPendingKeys() > 0 && run.cycles < 10000) {
         RunControlCycle();
         run.cycles++;

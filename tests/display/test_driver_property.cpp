@@ -53,11 +53,7 @@ std::vector<int> RandomKey(std::mt19937 &rng, int favoured_arrow)
     }
 }
 
-// A key, or (no bytes) a pointer event.
-struct Input {
-    std::vector<int> key;
-    PointerEvent pointer;
-};
+using Input = ScriptedInput;
 
 // Mostly over the two input charts and their gauges, where the pointer moves the inputs,
 // sometimes anywhere in or around the picture.
@@ -151,14 +147,7 @@ TEST_F(DriverTest, EveryWaitShowsTheStartUpPictureForTheCurrentValuesPlusTheOver
         fs_cur = fs;
         std::vector<Wait> waits;
         StartDriver(&waits);
-        for (const Input &input : inputs) {
-            if (input.key.empty())
-                MemoryQueuePointer(input.pointer);
-            else
-                MemoryQueueKey(input.key);
-        }
-        // Every input is delivered at a wait of its own, and a final key ends the run.
-        MemoryQueueKey({'x'});
+        QueueInputsThenX(inputs);
         while (MemoryPendingKeys() > 0) {
             RunControlCycle();
             ASSERT_GE(t_cur, T[0]);

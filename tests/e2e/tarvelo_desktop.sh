@@ -126,6 +126,12 @@ wait_for_geometry() {
     fail "$what: $(describe_geometry)"
 }
 
+# Real key presses through XTEST, with the window made the active one first.
+press_keys() {
+    x timeout 5 xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1 || true
+    x xdotool key --delay 20 "$@"
+}
+
 wm_state() {
     x xprop -id "$WINDOW" _NET_WM_STATE
 }
@@ -140,28 +146,15 @@ expected_image() {
         -extent "${width}x${height}-${left}-${top}" "png24:$out"
 }
 
-# Waits until two screenshots in a row (of the window, or of the whole screen for "root")
-# equal the expected image, or fails after 20 s keeping the last shot and a difference image.
+# Waits until the window (or the whole screen, for "root") settles on the expected image of
+# the check, or fails keeping the last shot and a difference image.
 expect_shot() {
-    local name=$1 target=$2 expected=$work/$1.expected.png shot=$work/$1.shot.png
-    local matches=0 ae= deadline=$((SECONDS + 20))
-    while ((SECONDS < deadline)); do
-        is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
-        if [[ $target == root ]]; then
-            x import -window root "png:$shot" 2>/dev/null || true
-        else
-            x import -window "$WINDOW" "png:$shot" 2>/dev/null || true
-        fi
-        ae=$(compare -metric AE "$shot" "$expected" null: 2>&1) || true
-        if [[ $ae == 0 ]]; then
-            ((++matches >= 2)) && return 0
-        else
-            matches=0
-        fi
-        sleep 0.1
-    done
-    compare "$shot" "$expected" "$work/$name.diff.png" 2>/dev/null || true
-    fail "$name: the screen differs from the expected picture ($ae pixels); see $work"
+    local name=$1 target=$2
+    [[ $target == root ]] || target=$WINDOW
+    wait_for_screenshot "$DISPLAY_NAME" "$target" "$work/$name.expected.png" \
+        "$work/$name.shot.png" "$TARVELO_PID" && return 0
+    is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
+    fail "$name: the screen differs from the expected picture ($LAST_AE pixels); see $work"
 }
 
 # Largest whole multiple of 640 x 480 in a client area of $1 x $2.
@@ -234,7 +227,7 @@ echo "ok: a click at scale $scale sets the temperature the picture shows under t
 
 # Full screen with F11: scale 3 across the whole screen; F11 also runs its cycle, which
 # changes no pixel.
-x xdotool key --window "$WINDOW" F11
+press_keys F11
 wait_for_geometry "CLIENT_W == $screen_width && CLIENT_H == $screen_height" "F11 gave no full screen"
 wm_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "F11: not full screen: $(wm_state)"
 expected_image full-screen 3 "$screen_width" "$screen_height" 320 0 up*18 f11
@@ -242,16 +235,16 @@ expect_shot full-screen root
 echo "ok: F11: full screen, the picture at scale 3 centred on black"
 
 # Alt+Enter leaves full screen; Enter runs its cycle, and the keys go on working.
-x xdotool key --window "$WINDOW" alt+Return
+press_keys alt+Return
 wait_for_geometry "CLIENT_W < $screen_width || CLIENT_H < $screen_height" "Alt+Enter did not leave full screen"
 ! wm_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "Alt+Enter: still full screen: $(wm_state)"
-x xdotool key --window "$WINDOW" F11 Up Up
+press_keys F11 Up Up
 wait_for_geometry "CLIENT_W == $screen_width && CLIENT_H == $screen_height" "F11 again gave no full screen"
 expected_image keys-after-full-screen 3 "$screen_width" "$screen_height" 320 0 up*18 f11 enter f11 up up
 expect_shot keys-after-full-screen root
 echo "ok: Alt+Enter leaves full screen, F11 enters it again, the arrow keys still count"
 
-x xdotool key --window "$WINDOW" q
+press_keys q
 wait_for_exit "$TARVELO_PID" 5 || fail "tarvelo still runs 5 s after q"
 ((EXIT_STATUS == 0)) || fail "q ended tarvelo with status $EXIT_STATUS, not 0"
 [[ ! -s $work/tarvelo.out ]] || fail "tarvelo wrote: $(cat "$work/tarvelo.out")"

@@ -85,32 +85,15 @@ x_keys_for() {
     done
 }
 
-shot_matches() {
-    local shot=$1 expected=$2 ae
-    ae=$(compare -metric AE "$shot" "$expected" null: 2>&1) || true
-    LAST_AE=$ae
-    [[ $ae == 0 ]]
-}
-
-# Waits until two screenshots in a row equal the expected frame (the program has settled
-# on it), or fails after 20 s, keeping the last shot and a difference image.
+# Waits until the window settles on tarvelo_render's frame for the keys, or fails keeping the
+# last shot and a difference image.
 expect_frame() {
     local name=$1
-    local expected=$work/$name.expected.png shot=$work/$name.shot.png matches=0
+    local expected=$work/$name.expected.png shot=$work/$name.shot.png
     shift
     "$render" "$expected" "$@" || fail "$name: tarvelo_render failed"
-    local deadline=$((SECONDS + 20))
-    while ((SECONDS < deadline)); do
-        is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
-        if DISPLAY=$XVFB_DISPLAY import -window "$WINDOW" "png:$shot" 2>/dev/null &&
-            shot_matches "$shot" "$expected"; then
-            ((++matches >= 2)) && return 0
-        else
-            matches=0
-        fi
-        sleep 0.1
-    done
-    compare "$shot" "$expected" "$work/$name.diff.png" 2>/dev/null || true
+    wait_for_screenshot "$XVFB_DISPLAY" "$WINDOW" "$expected" "$shot" "$TARVELO_PID" && return 0
+    is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
     fail "$name: window differs from tarvelo_render $* ($LAST_AE pixels); see $work"
 }
 
