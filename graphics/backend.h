@@ -1,5 +1,5 @@
 // The few functions between the graphics core and a platform backend. Exactly one backend
-// is linked into a program: the desktop window or the in-memory screen.
+// is linked into a program: the desktop window, the web page or the in-memory screen.
 #ifndef GRAPHICS_BACKEND_H
 #define GRAPHICS_BACKEND_H
 

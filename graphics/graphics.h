@@ -1,6 +1,6 @@
 // Our own 640 x 480, 16-colour graphics library: one screen of palette indices kept in
 // memory, drawn on through a clipping viewport, shown by whichever backend is linked in
-// (a desktop window for the program, an in-memory screen for tests).
+// (a desktop window or a web page for the program, an in-memory screen for tests).
 #ifndef GRAPHICS_H
 #define GRAPHICS_H
 

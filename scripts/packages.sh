@@ -5,3 +5,10 @@ TOOL_PACKAGES=(libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick x11-utils openbox libx11-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format)
+# TARVELO's web page: the compiler, and Python for the server that run-web starts.
+WEB_PACKAGES=(emscripten python3)
+# The browser test: Debian's chromium, driven from Node.js through puppeteer-core from npm. A
+# Node.js or npm that is already there (from elsewhere than Debian) is used as it is.
+WEB_TEST_PACKAGES=(chromium)
+command -v node >/dev/null || WEB_TEST_PACKAGES+=(nodejs)
+command -v npm >/dev/null || WEB_TEST_PACKAGES+=(npm)

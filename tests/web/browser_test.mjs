@@ -1,0 +1,609 @@
+// TARVELO's web page in headless Chromium: served from a local server, driven by real key,
+// mouse, wheel and touch input, with the canvas's own pixels compared with tarvelo_render's
+// frames for the same keys.
+//
+// Usage: node browser_test.mjs keys|input|pointer PAGE_DIR TARVELO_RENDER NODE_MODULES WORK_DIR
+//   keys:    keyboard, CSS scale, painted rectangles, page size, first frame, idle CPU, quitting
+//   input:   the console bytes of keys and the pointer events of mouse, wheel and touch at
+//            several CSS scales, on the page that echoes them
+//   pointer: clicks, drags, wheel and taps on the input charts, which move the input like the
+//            arrow keys do (needs a driver that reads pointer events)
+import {spawn, execFileSync} from 'node:child_process';
+import {createRequire} from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const [part, pageDir, renderProgram, modulesDir, workDir] = process.argv.slice(2);
+const puppeteer = createRequire(path.join(modulesDir, 'package.json'))('puppeteer-core');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+const kWidth = 640;
+const kHeight = 480;
+const kPageLimitBytes = 250000;
+const kFirstFrameLimitMs = 2000;
+// A page waiting for input runs no script at all, and its tasks are the browser's own few
+// chores; a program that looked for input 60 times a second would be busy 1.7 % of the time,
+// in script 0.09 %.
+const kIdleMs = 3000;
+const kIdleTaskLimit = 0.01;
+const kIdleScriptLimit = 0.0002;
+
+let passed = 0;
+let failed = 0;
+
+function check(ok, what)
+{
+    if (ok) {
+        passed++;
+    } else {
+        failed++;
+        console.log(`FAIL: ${what}`);
+    }
+}
+
+// python3's http.server on a free port of 127.0.0.1; resolves to the server and its port.
+function startServer(dir)
+{
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                     '--directory', dir],
+                         {stdio: ['ignore', 'pipe', 'ignore']});
+    return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error('http.server did not start')), 10000);
+        server.stdout.on('data', data => {
+            const match = /port (\d+)/.exec(String(data));
+            if (match) {
+                clearTimeout(timer);
+                resolve({server, port: Number(match[1])});
+            }
+        });
+        server.on('exit', () => reject(new Error('http.server ended')));
+    });
+}
+
+// The 16 colours of tarvelo_render's palette, as 0xRRGGBB to index.
+function paletteIndexByColour()
+{
+    const lines = execFileSync(renderProgram, ['--palette'], {encoding: 'utf8'}).trim().split('\n');
+    const byColour = new Map();
+    lines.forEach((hex, index) => byColour.set(parseInt(hex, 16), index));
+    return byColour;
+}
+
+const indexByColour = paletteIndexByColour();
+let renderCount = 0;
+
+// tarvelo_render's palette indices for the key names.
+function renderedFrame(keys)
+{
+    const file = path.join(workDir, `frame-${renderCount++}.raw`);
+    execFileSync(renderProgram, ['--raw', file, ...keys]);
+    return fs.readFileSync(file);
+}
+
+// The canvas bitmap as palette indices; 255 for a colour outside the palette.
+async function canvasFrame(page)
+{
+    const base64 = await page.evaluate((width, height) => {
+        const canvas = document.querySelector('canvas');
+        const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        return btoa(text);
+    }, kWidth, kHeight);
+    const rgba = Buffer.from(base64, 'base64');
+    const frame = Buffer.alloc(kWidth * kHeight);
+    for (let i = 0; i < frame.length; i++) {
+        const colour = rgba[4 * i] << 16 | rgba[4 * i + 1] << 8 | rgba[4 * i + 2];
+        const index = indexByColour.get(colour);
+        frame[i] = index === undefined ? 255 : index;
+    }
+    return frame;
+}
+
+function firstDifference(a, b)
+{
+    for (let i = 0; i < a.length; i++)
+        if (a[i] !== b[i])
+            return `(${i % kWidth}, ${Math.floor(i / kWidth)}): ${a[i]} instead of ${b[i]}`;
+    return null;
+}
+
+// The program has drawn everything for the input so far when it waits for more.
+async function waitForProgram(page)
+{
+    await page.waitForSelector('canvas[data-waiting="yes"]', {timeout: 5000});
+}
+
+async function expectFrame(page, keys, what)
+{
+    await waitForProgram(page);
+    const difference = firstDifference(await canvasFrame(page), renderedFrame(keys));
+    check(difference === null,
+          `${what}: canvas differs from tarvelo_render ${keys.join(' ')} at ${difference}`);
+}
+
+// Records every rectangle the page paints, as [left, top, width, height].
+function recordPaintedRectangles()
+{
+    window.paintedRectangles = [];
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function(image, dx, dy, x, y, w, h) {
+        window.paintedRectangles.push(
+            arguments.length >= 7 ? [dx + x, dy + y, w, h] : [dx, dy, image.width, image.height]);
+        return put.apply(this, arguments);
+    };
+}
+
+async function openPage(browser, port, viewport)
+{
+    const page = await browser.newPage();
+    page.on('pageerror', error => check(false, `page error: ${error.message}`));
+    await page.setViewport(viewport);
+    await page.evaluateOnNewDocument(recordPaintedRectangles);
+    const start = Date.now();
+    await page.goto(`http://127.0.0.1:${port}/tarvelo.html`);
+    await waitForProgram(page);
+    return {page, firstFrameMs: Date.now() - start};
+}
+
+// Modifiers of Input.dispatchKeyEvent: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift.
+async function dispatchKey(session, {code, key, keyCode, location = 0, modifiers = 0})
+{
+    const event = {code, key, windowsVirtualKeyCode: keyCode, location, modifiers};
+    const typesText = key.length === 1 && (modifiers & 7) === 0;
+    const down = typesText ? {type: 'keyDown', text: key, unmodifiedText: key}
+                           : {type: 'rawKeyDown'};
+    await session.send('Input.dispatchKeyEvent', {...event, ...down});
+    await session.send('Input.dispatchKeyEvent', {...event, type: 'keyUp'});
+}
+
+// A keypad key as the browser gets it: with Num Lock on it types its digit, with Num Lock off
+// it has the key of the arrow or navigation key it stands for; the code is the keypad's.
+async function pressKeypad(page, code, key, keyCode)
+{
+    const session = await page.createCDPSession();
+    await dispatchKey(session, {code, key, keyCode, location: 3});
+    await session.detach();
+}
+
+// Each step: what to press on the page, and the tarvelo_render key names it stands for.
+const kKeySteps = [
+    {press: ['ArrowUp', 'ArrowUp', 'ArrowUp'], keys: ['up', 'up', 'up']},
+    {press: ['ArrowLeft', 'ArrowLeft', 'ArrowRight', 'ArrowLeft'], keys: ['left*3', 'right']},
+    {press: ['ArrowDown'], keys: ['down']},
+    {keypad: ['Numpad8', 'ArrowUp', 38], keys: ['kp8']},
+    {keypad: ['Numpad4', 'ArrowLeft', 37], keys: ['kp4']},
+    {keypad: ['Numpad2', 'ArrowDown', 40], keys: ['kp2']},
+    {keypad: ['Numpad6', 'ArrowRight', 39], keys: ['kp6']},
+    // With Num Lock on the keypad types digits.
+    {keypad: ['Numpad8', '8', 104], keys: ['8']},
+    {keypad: ['Numpad6', '6', 102], keys: ['6']},
+    {press: ['F1', 'F10', 'Escape', 'Home', 'Enter', 'x', 'Digit7'], keys: ['f1', 'f10', 'esc',
+                                                                           'home', 'enter', 'x',
+                                                                           '7']},
+    {press: Array(30).fill('ArrowRight'), keys: ['right*30']},
+];
+
+async function pressAll(page, names)
+{
+    for (const name of names)
+        await page.keyboard.press(name);
+}
+
+async function endedText(page)
+{
+    await page.waitForFunction(
+        () => document.getElementById('status').textContent.includes('TARVELO has ended'),
+        {timeout: 5000});
+    return page.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        canvasShown: getComputedStyle(document.querySelector('canvas')).display !== 'none',
+    }));
+}
+
+async function expectEnded(page, what)
+{
+    let ended = null;
+    try {
+        ended = await endedText(page);
+    } catch (error) {
+        check(false, `${what}: the page never says that TARVELO has ended`);
+        return;
+    }
+    check(/Reload the page to start it again/.test(ended.status),
+          `${what}: the page does not say how to start again: "${ended.status}"`);
+    check(!ended.canvasShown, `${what}: the ended program's canvas is still shown`);
+}
+
+// Resize events of a new viewport are handled by the time the page draws its next frame.
+async function nextFrame(page)
+{
+    await page.evaluate(() => new Promise(
+        resolve => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+}
+
+async function testKeys(browser, port)
+{
+    const sizes = ['tarvelo.html', 'tarvelo.js', 'tarvelo.wasm'].map(
+        name => fs.statSync(path.join(pageDir, name)).size);
+    const total = sizes.reduce((a, b) => a + b, 0);
+    console.log(`page size: ${total} bytes (html ${sizes[0]}, js ${sizes[1]}, wasm ${sizes[2]})`);
+    check(total < kPageLimitBytes, `page, script and wasm are ${total} bytes`);
+
+    const {page, firstFrameMs} = await openPage(browser, port, {width: 1400, height: 1000});
+    console.log(`first frame: ${firstFrameMs} ms`);
+    check(firstFrameMs < kFirstFrameLimitMs, `first frame after ${firstFrameMs} ms`);
+    await expectFrame(page, [], 'first frame');
+    await checkIdle(page);
+
+    // The largest whole scale that fits, or the picture shrunk to fit below 640 x 480.
+    for (const [width, height, cssWidth, cssHeight] of [
+             [1400, 1000, 1280, 960], [2000, 1450, 1920, 1440], [700, 500, 640, 480],
+             [1279, 2000, 640, 480], [320, 480, 320, 240]]) {
+        await page.setViewport({width, height});
+        await nextFrame(page);
+        const shown = await page.evaluate(() => {
+            const canvas = document.querySelector('canvas');
+            const box = canvas.getBoundingClientRect();
+            return {
+                width: box.width, height: box.height, bitmap: [canvas.width, canvas.height],
+                rendering: getComputedStyle(canvas).imageRendering,
+            };
+        });
+        check(shown.width === cssWidth && shown.height === cssHeight,
+              `in ${width} x ${height} the canvas is shown ${shown.width} x ${shown.height}, ` +
+                  `not ${cssWidth} x ${cssHeight}`);
+        check(shown.bitmap[0] === kWidth && shown.bitmap[1] === kHeight,
+              `canvas bitmap is ${shown.bitmap.join(' x ')}`);
+        check(shown.rendering === 'pixelated', `canvas image-rendering is ${shown.rendering}`);
+    }
+    await page.setViewport({width: 1400, height: 1000});
+
+    let keys = [];
+    for (const step of kKeySteps) {
+        const before = await canvasFrame(page);
+        await page.evaluate(() => { window.paintedRectangles = []; });
+        if (step.keypad)
+            await pressKeypad(page, ...step.keypad);
+        else
+            await pressAll(page, step.press);
+        keys = keys.concat(step.keys);
+        const what = `after ${step.press ? step.press.join(' ') : step.keypad.slice(0, 2).join(' as ')}`;
+        await expectFrame(page, keys, what);
+        await checkPaintedRectangles(page, before, await canvasFrame(page), what);
+    }
+
+    // Ctrl and Alt make shortcuts, not typing: Ctrl+Q does not quit.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyQ');
+    await page.keyboard.up('Control');
+    await expectFrame(page, keys, 'after Ctrl+Q');
+
+    await page.keyboard.press('KeyQ');
+    await expectEnded(page, 'q');
+
+    // Reloading starts the program again; Shift+Q ends it as well.
+    await page.reload();
+    await waitForProgram(page);
+    await expectFrame(page, [], 'first frame after reload');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('KeyQ');
+    await page.keyboard.up('Shift');
+    await expectEnded(page, 'Shift+Q');
+    await page.close();
+}
+
+// The share of the idle time that the page spent on tasks and on script, from Chromium's
+// own counters.
+async function checkIdle(page)
+{
+    const before = await page.metrics();
+    await new Promise(resolve => setTimeout(resolve, kIdleMs));
+    const after = await page.metrics();
+    const task = (after.TaskDuration - before.TaskDuration) * 1000 / kIdleMs;
+    const script = (after.ScriptDuration - before.ScriptDuration) * 1000 / kIdleMs;
+    console.log(`idle for ${kIdleMs} ms: tasks ${(task * 100).toFixed(3)} %, ` +
+                `script ${(script * 100).toFixed(3)} % of the time`);
+    check(task < kIdleTaskLimit, `a waiting page is busy ${(task * 100).toFixed(3)} % of the time`);
+    check(script < kIdleScriptLimit,
+          `a waiting page runs script ${(script * 100).toFixed(3)} % of the time`);
+    check(await page.$('canvas[data-waiting="yes"]') !== null, 'the program stopped waiting');
+}
+
+// Only the changed part is painted: one rectangle per present, together holding every pixel
+// that changed, and none of them the whole picture.
+async function checkPaintedRectangles(page, before, after, what)
+{
+    const rectangles = await page.evaluate(() => window.paintedRectangles);
+    let outside = null;
+    for (let i = 0; i < after.length && outside === null; i++) {
+        if (before[i] === after[i])
+            continue;
+        const x = i % kWidth, y = Math.floor(i / kWidth);
+        if (!rectangles.some(([l, t, w, h]) => x >= l && x < l + w && y >= t && y < t + h))
+            outside = `(${x}, ${y})`;
+    }
+    check(outside === null, `${what}: changed pixel ${outside} lies in no painted rectangle`);
+    const whole = rectangles.find(([, , w, h]) => w * h === kWidth * kHeight);
+    check(whole === undefined, `${what}: the whole picture was painted`);
+}
+
+// The input charts: temperature 40..120 F and humidity 20..100 % over the plot columns
+// 32..288 of their 320 x 150 panels at (319, 0) and (319, 150), 3.2 columns per unit; a
+// press, drag or tap in a plot (rows 25..130) moves the input to the nearest value, as many
+// up/down or right/left presses would, and a wheel notch is one such press.
+const kCharts = {
+    temperature: {left: 319, top: 0, lowest: 40, start: 72, raise: 'up', lower: 'down'},
+    humidity: {left: 319, top: 150, lowest: 20, start: 45, raise: 'right', lower: 'left'},
+};
+
+function chartPoint(chart, value)
+{
+    return {x: chart.left + 32 + (value - chart.lowest) * 3.2, y: chart.top + 80};
+}
+
+async function testPointer(browser, port)
+{
+    const {page} = await openPage(browser, port, {width: 1400, height: 1000, hasTouch: true});
+    const value = {temperature: kCharts.temperature.start, humidity: kCharts.humidity.start};
+    let keys = [];
+    const moveTo = (name, target) => {
+        const chart = kCharts[name];
+        const steps = target - value[name];
+        if (steps !== 0)
+            keys.push(`${steps > 0 ? chart.raise : chart.lower}*${Math.abs(steps)}`);
+        value[name] = target;
+    };
+    const at = (name, target) => {
+        const point = chartPoint(kCharts[name], target);
+        return pagePointOfPixel(page, point.x, point.y);
+    };
+
+    let p = await at('temperature', 80);
+    await page.mouse.click(p.x, p.y);
+    moveTo('temperature', 80);
+    await expectFrame(page, keys, 'click on the temperature chart at 80 F');
+
+    p = await at('humidity', 70);
+    await page.mouse.click(p.x, p.y);
+    moveTo('humidity', 70);
+    await expectFrame(page, keys, 'click on the humidity chart at 70 %');
+
+    p = await at('temperature', 60);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    moveTo('temperature', 60);
+    await expectFrame(page, keys, 'press on the temperature chart at 60 F');
+    p = await at('temperature', 100);
+    await page.mouse.move(p.x, p.y, {steps: 4});
+    await page.mouse.up();
+    moveTo('temperature', 100);
+    await expectFrame(page, keys, 'drag on the temperature chart to 100 F');
+
+    await page.mouse.wheel({deltaY: -100});
+    moveTo('temperature', 101);
+    await expectFrame(page, keys, 'wheel up over the temperature chart');
+    p = await at('humidity', 50);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.wheel({deltaY: 100});
+    moveTo('humidity', 69);
+    await expectFrame(page, keys, 'wheel down over the humidity chart');
+
+    p = await at('humidity', 30);
+    await page.touchscreen.tap(p.x, p.y);
+    moveTo('humidity', 30);
+    await expectFrame(page, keys, 'tap on the humidity chart at 30 %');
+
+    // On a phone's screen the picture is shrunk, a CSS pixel is 1.78 picture pixels, and the
+    // values 3.2 columns apart are still told apart.
+    await page.setViewport({width: 360, height: 640, hasTouch: true});
+    await nextFrame(page);
+    p = await at('temperature', 55);
+    await page.touchscreen.tap(p.x, p.y);
+    moveTo('temperature', 55);
+    await expectFrame(page, keys, 'tap on the temperature chart at 55 F on a phone');
+    await page.close();
+}
+
+// The console bytes of each key, from the PC keyboard's scan codes: grey arrows and
+// navigation keys lead with 224, F1..F10 and the keypad's arrows with 0, F11 and F12 with
+// 224; text gives its ASCII byte, taken from the key's character rather than its place.
+// Each case: the key event as the browser gets it, and the bytes it must give.
+const kKeyBytes = [
+    {code: 'ArrowUp', key: 'ArrowUp', keyCode: 38, bytes: [224, 72]},
+    {code: 'ArrowDown', key: 'ArrowDown', keyCode: 40, bytes: [224, 80]},
+    {code: 'ArrowLeft', key: 'ArrowLeft', keyCode: 37, bytes: [224, 75]},
+    {code: 'ArrowRight', key: 'ArrowRight', keyCode: 39, bytes: [224, 77]},
+    {code: 'Home', key: 'Home', keyCode: 36, bytes: [224, 71]},
+    {code: 'End', key: 'End', keyCode: 35, bytes: [224, 79]},
+    {code: 'PageUp', key: 'PageUp', keyCode: 33, bytes: [224, 73]},
+    {code: 'PageDown', key: 'PageDown', keyCode: 34, bytes: [224, 81]},
+    {code: 'Insert', key: 'Insert', keyCode: 45, bytes: [224, 82]},
+    {code: 'Delete', key: 'Delete', keyCode: 46, bytes: [224, 83]},
+    {code: 'F1', key: 'F1', keyCode: 112, bytes: [0, 59]},
+    {code: 'F5', key: 'F5', keyCode: 116, bytes: [0, 63], browserKeeps: true},
+    {code: 'F10', key: 'F10', keyCode: 121, bytes: [0, 68]},
+    {code: 'F11', key: 'F11', keyCode: 122, bytes: [224, 133], browserKeeps: true},
+    {code: 'F12', key: 'F12', keyCode: 123, bytes: [224, 134], browserKeeps: true},
+    {code: 'Enter', key: 'Enter', keyCode: 13, bytes: [13]},
+    {code: 'NumpadEnter', key: 'Enter', keyCode: 13, bytes: [13], location: 3},
+    {code: 'Escape', key: 'Escape', keyCode: 27, bytes: [27]},
+    {code: 'Tab', key: 'Tab', keyCode: 9, bytes: [9]},
+    {code: 'Backspace', key: 'Backspace', keyCode: 8, bytes: [8]},
+    // Num Lock off: the keypad's arrows and navigation keys.
+    {code: 'Numpad8', key: 'ArrowUp', keyCode: 38, bytes: [0, 72], location: 3},
+    {code: 'Numpad2', key: 'ArrowDown', keyCode: 40, bytes: [0, 80], location: 3},
+    {code: 'Numpad4', key: 'ArrowLeft', keyCode: 37, bytes: [0, 75], location: 3},
+    {code: 'Numpad6', key: 'ArrowRight', keyCode: 39, bytes: [0, 77], location: 3},
+    {code: 'Numpad7', key: 'Home', keyCode: 36, bytes: [0, 71], location: 3},
+    {code: 'Numpad3', key: 'PageDown', keyCode: 34, bytes: [0, 81], location: 3},
+    {code: 'Numpad5', key: 'Clear', keyCode: 12, bytes: [], location: 3},
+    // Num Lock on: the keypad types digits.
+    {code: 'Numpad8', key: '8', keyCode: 104, bytes: [56], location: 3},
+    {code: 'NumpadDecimal', key: '.', keyCode: 110, bytes: [46], location: 3},
+    {code: 'KeyQ', key: 'q', keyCode: 81, bytes: [113]},
+    {code: 'KeyQ', key: 'Q', keyCode: 81, bytes: [81], modifiers: 8},
+    {code: 'KeyX', key: 'x', keyCode: 88, bytes: [120]},
+    {code: 'Digit7', key: '7', keyCode: 55, bytes: [55]},
+    {code: 'Space', key: ' ', keyCode: 32, bytes: [32]},
+    // Another layout: the character decides, not the key's place (AZERTY's A is at KeyQ).
+    {code: 'KeyA', key: 'q', keyCode: 81, bytes: [113]},
+    {code: 'KeyQ', key: 'a', keyCode: 65, bytes: [97]},
+    {code: 'Semicolon', key: 'm', keyCode: 77, bytes: [109]},
+    // Shortcuts and characters outside ASCII give nothing.
+    {code: 'KeyQ', key: 'q', keyCode: 81, bytes: [], modifiers: 2},
+    {code: 'KeyQ', key: 'q', keyCode: 81, bytes: [], modifiers: 1},
+    {code: 'KeyQ', key: 'q', keyCode: 81, bytes: [], modifiers: 4},
+    {code: 'Digit2', key: 'é', keyCode: 50, bytes: []},
+    {code: 'ShiftLeft', key: 'Shift', keyCode: 16, bytes: [], modifiers: 8},
+];
+
+// What the echo page printed since the last call.
+async function takeEchoed(page)
+{
+    await waitForProgram(page);
+    return page.evaluate(() => echoed.splice(0));
+}
+
+async function testKeyBytes(page)
+{
+    const session = await page.createCDPSession();
+    for (const step of kKeyBytes) {
+        await page.evaluate(() => { prevented.length = 0; });
+        await dispatchKey(session, step);
+        const what = `${step.code} as "${step.key}"${step.modifiers ? ` with modifiers ${step.modifiers}` : ''}`;
+        const echoed = await takeEchoed(page);
+        const expected = step.bytes.map(b => `key ${b}`);
+        check(echoed.join(',') === expected.join(','),
+              `${what} gives [${echoed.join(', ')}], not [${expected.join(', ')}]`);
+        // Keys that give bytes are the program's, except the browser's own few; others are
+        // left to the browser.
+        const keptFromBrowser = step.bytes.length > 0 && !step.browserKeeps;
+        await page.waitForFunction(() => prevented.length > 0, {timeout: 2000});
+        const seen = await page.evaluate(() => prevented[0]);
+        check(seen === `${step.code} ${keptFromBrowser}`,
+              `${what}: default action ${seen}, expected prevented ${keptFromBrowser}`);
+    }
+    await session.detach();
+}
+
+// The page point of a picture pixel's centre, rounded to whole CSS pixels as touch and wheel
+// events are, and the picture pixel that this page point lies in: a page offset divided by
+// the canvas's CSS scale, rounded down.
+async function pagePointOfPixel(page, x, y)
+{
+    const box = await page.evaluate(() => {
+        const r = document.querySelector('canvas').getBoundingClientRect();
+        return {left: r.left, top: r.top, scale: r.width / 640};
+    });
+    const pageX = Math.round(box.left + (x + 0.5) * box.scale);
+    const pageY = Math.round(box.top + (y + 0.5) * box.scale);
+    return {
+        x: pageX, y: pageY,
+        at: `${Math.floor((pageX - box.left) / box.scale)} ${Math.floor((pageY - box.top) / box.scale)}`,
+    };
+}
+
+async function expectEchoed(page, expected, what)
+{
+    const echoed = await takeEchoed(page);
+    check(echoed.join(',') === expected.join(','),
+          `${what}: [${echoed.join(', ')}], not [${expected.join(', ')}]`);
+}
+
+// Pointer events as the core numbers them: press 1, release 2, motion 3, wheel 4; buttons
+// left 1, middle 2, right 3, and as held during motion the mask bit (button - 1). The drag
+// leaves the canvas towards outside, a pixel beyond its edge.
+async function testPointerEvents(page, scale, outside)
+{
+    const at = (x, y) => pagePointOfPixel(page, x, y);
+    const where = `at CSS scale ${scale}`;
+    let p = await at(100, 50);
+    await page.mouse.click(p.x, p.y);
+    await expectEchoed(page, [`pointer 1 ${p.at} 1 0`, `pointer 2 ${p.at} 1 0`],
+                       `left click on (100, 50) ${where}`);
+
+    p = await at(638, 478);
+    await page.mouse.click(p.x, p.y, {button: 'right'});
+    await expectEchoed(page, [`pointer 1 ${p.at} 3 0`, `pointer 2 ${p.at} 3 0`],
+                       `right click on (638, 478) ${where}`);
+    p = await at(0, 0);
+    await page.mouse.click(p.x, p.y, {button: 'middle'});
+    await expectEchoed(page, [`pointer 1 ${p.at} 2 0`, `pointer 2 ${p.at} 2 0`],
+                       `middle click on (0, 0) ${where}`);
+
+    // Motion counts only with a button held; a drag goes on beyond the canvas's edge, and a
+    // second button pressed and released during it is a press and a release of its own.
+    p = await at(300, 200);
+    await page.mouse.move(p.x, p.y);
+    await expectEchoed(page, [], `motion without a button ${where}`);
+    await page.mouse.down();
+    await expectEchoed(page, [`pointer 1 ${p.at} 1 0`], `press on (300, 200) ${where}`);
+    p = await at(320, 260);
+    await page.mouse.move(p.x, p.y);
+    await expectEchoed(page, [`pointer 3 ${p.at} 1 0`], `drag to (320, 260) ${where}`);
+    p = await at(...outside);
+    await page.mouse.move(p.x, p.y);
+    await expectEchoed(page, [`pointer 3 ${p.at} 1 0`], `drag out to (${outside}) ${where}`);
+    await page.mouse.down({button: 'right'});
+    await expectEchoed(page, [`pointer 1 ${p.at} 3 0`], `right press during the drag ${where}`);
+    p = await at(outside[0] - 20, outside[1] - 20);
+    await page.mouse.move(p.x, p.y);
+    await expectEchoed(page, [`pointer 3 ${p.at} 5 0`], `drag with both buttons ${where}`);
+    await page.mouse.up({button: 'right'});
+    await page.mouse.up();
+    await expectEchoed(page, [`pointer 2 ${p.at} 3 0`, `pointer 2 ${p.at} 1 0`],
+                       `release of both ${where}`);
+
+    p = await at(400, 100);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.wheel({deltaY: -100});
+    await expectEchoed(page, [`pointer 4 ${p.at} 0 1`], `wheel up a notch ${where}`);
+    await page.mouse.wheel({deltaY: 300});
+    await expectEchoed(page, [`pointer 4 ${p.at} 0 -3`], `wheel down three notches ${where}`);
+
+    p = await at(200, 400);
+    await page.touchscreen.tap(p.x, p.y);
+    await expectEchoed(page, [`pointer 1 ${p.at} 1 0`, `pointer 2 ${p.at} 1 0`],
+                       `tap on (200, 400) ${where}`);
+}
+
+async function testInput(browser, port)
+{
+    const page = await browser.newPage();
+    page.on('pageerror', error => check(false, `page error: ${error.message}`));
+    await page.setViewport({width: 1400, height: 1000, hasTouch: true});
+    await page.goto(`http://127.0.0.1:${port}/input_echo.html`);
+    await takeEchoed(page);
+    await testKeyBytes(page);
+    // Whole scales, and a phone's 0.5625 below the picture's own size.
+    for (const [width, height, scale, outside] of [[1400, 1000, 2, [-10, 300]],
+                                                   [800, 600, 1, [-10, 300]],
+                                                   [360, 640, 0.5625, [300, 490]]]) {
+        await page.setViewport({width, height, hasTouch: true});
+        await nextFrame(page);
+        await testPointerEvents(page, scale, outside);
+    }
+    await page.close();
+}
+
+const parts = {keys: testKeys, input: testInput, pointer: testPointer};
+fs.mkdirSync(workDir, {recursive: true});
+const {server, port} = await startServer(pageDir);
+const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: path.join(workDir, 'profile'),
+    args: ['--no-sandbox', '--no-first-run', '--disable-extensions'],
+});
+try {
+    await parts[part](browser, port);
+} catch (error) {
+    check(false, `${part}: ${error.stack || error}`);
+} finally {
+    await browser.close();
+    server.kill();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,25 @@
+// A page that prints every console byte and pointer event the web backend gives, one line
+// each, so that the browser test can hold them against what the keys and the pointer did.
+#include "graphics.h"
+
+#include <cstdio>
+
+int main()
+{
+    int driver = VGA;
+    int mode = VGAHI;
+    initgraph(&driver, &mode, "");
+    if (graphresult() != kGraphicsOk)
+        return 1;
+    for (;;) {
+        int key = readkey();
+        if (key != kKeyPointerEvent) {
+            std::printf("key %d\n", key);
+            continue;
+        }
+        PointerEvent event;
+        getpointerevent(&event);
+        std::printf("pointer %d %d %d %d %d\n", event.action, event.x, event.y, event.buttons,
+                    event.wheel);
+    }
+}
