@@ -1,4 +1,5 @@
-// TARVELO's window icon: the installed pixmap packaging/tarvelo.xpm, built into the program.
+// TARVELO's window icon: the installed pixmap packaging/tarvelo.xpm, built into the desktop
+// program.
 #ifndef DISPLAY_WINDOW_ICON_H
 #define DISPLAY_WINDOW_ICON_H
 
