@@ -24,13 +24,14 @@ for tool in Xvfb xdotool import compare convert identify openbox xwininfo xprop;
     fi
 done
 
-tarvelo_asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-unset SDL_VIDEODRIVER
+source "$(dirname "${BASH_SOURCE[0]}")/tarvelo_session.bash"
+FAIL_LOGS=(openbox.log)
 
-XPID= WM_PID= TARVELO_PID=
+XPID= WM_PID=
 cleanup() {
     local pid
-    for pid in "$TARVELO_PID" "$WM_PID" "$XPID"; do
+    stop_tarvelo
+    for pid in "$WM_PID" "$XPID"; do
         if [[ -n $pid ]] && is_running "$pid"; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
@@ -39,18 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    for log in tarvelo.out openbox.log; do
-        if [[ -s $work/$log ]]; then
-            echo "--- $log:" >&2
-            cat "$work/$log" >&2
-        fi
-    done
-    exit 1
-}
-
-x() { DISPLAY=$DISPLAY_NAME "$@"; }
+x() { DISPLAY=$XVFB_DISPLAY "$@"; }
 
 # Xvfb picks a free display itself and writes its number to the descriptor given.
 start_screen() {
@@ -64,14 +54,14 @@ start_screen() {
         sleep 0.05
     done
     [[ -s $work/display ]] || fail "Xvfb gave no display number"
-    DISPLAY_NAME=:$(head -n 1 "$work/display")
+    XVFB_DISPLAY=:$(head -n 1 "$work/display")
 }
 
 # Openbox with its default settings (a HOME of its own keeps the user's out), ready once it
 # has announced itself on the root window.
 start_window_manager() {
     local i
-    (cd "$work" && exec env HOME="$work" DISPLAY="$DISPLAY_NAME" openbox) \
+    (cd "$work" && exec env HOME="$work" DISPLAY="$XVFB_DISPLAY" openbox) \
         </dev/null >"$work/openbox.log" 2>&1 &
     WM_PID=$!
     for ((i = 0; i < 100; i++)); do
@@ -80,20 +70,6 @@ start_window_manager() {
         sleep 0.05
     done
     fail "openbox did not start within 5 s"
-}
-
-start_tarvelo() {
-    (cd "$work" && exec env DISPLAY="$DISPLAY_NAME" ASAN_OPTIONS="$tarvelo_asan_options" \
-        "$tarvelo" </dev/null >"$work/tarvelo.out" 2>&1) &
-    TARVELO_PID=$!
-    local i
-    WINDOW=
-    for ((i = 0; i < 20; i++)); do
-        [[ -z $WINDOW ]] || break
-        is_running "$TARVELO_PID" || fail "tarvelo ended before its window appeared"
-        WINDOW=$(x timeout 1 xdotool search --sync --name '^TARVELO$' | head -n 1) || true
-    done
-    [[ -n $WINDOW ]] || fail "no window named TARVELO appeared within 20 s"
 }
 
 # The client area's place and size (CLIENT_X, CLIENT_Y, CLIENT_W, CLIENT_H) and the frame's
@@ -151,7 +127,7 @@ expected_image() {
 expect_shot() {
     local name=$1 target=$2
     [[ $target == root ]] || target=$WINDOW
-    wait_for_screenshot "$DISPLAY_NAME" "$target" "$work/$name.expected.png" \
+    wait_for_screenshot "$XVFB_DISPLAY" "$target" "$work/$name.expected.png" \
         "$work/$name.shot.png" "$TARVELO_PID" && return 0
     is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
     fail "$name: the screen differs from the expected picture ($LAST_AE pixels); see $work"

@@ -21,44 +21,18 @@ work=$6/$mode
 rm -rf "$work"
 mkdir -p "$work"
 
-# The sanitizer build reports leaks of the X and SDL libraries at exit, which are not ours.
-tarvelo_asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-unset SDL_VIDEODRIVER
+source "$(dirname "${BASH_SOURCE[0]}")/tarvelo_session.bash"
 
-TARVELO_PID=
 cleanup() {
-    if [[ -n $TARVELO_PID ]] && is_running "$TARVELO_PID"; then
-        kill "$TARVELO_PID" 2>/dev/null || true
-        wait "$TARVELO_PID" 2>/dev/null || true
-    fi
+    stop_tarvelo
     stop_xvfb
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    if [[ -s $work/tarvelo.out ]]; then
-        echo "--- tarvelo's output:" >&2
-        cat "$work/tarvelo.out" >&2
-    fi
-    exit 1
-}
-
-# Starts the program in the work folder and finds its window, with the keyboard focus on it
-# (there is no window manager to give it, so the pointer goes there too).
-start_tarvelo() {
-    (cd "$work" && exec env DISPLAY="$XVFB_DISPLAY" ASAN_OPTIONS="$tarvelo_asan_options" \
-        "$tarvelo" </dev/null >"$work/tarvelo.out" 2>&1) &
-    TARVELO_PID=$!
-    local i
-    WINDOW=
-    for ((i = 0; i < 20; i++)); do
-        [[ -z $WINDOW ]] || break
-        is_running "$TARVELO_PID" || fail "tarvelo ended before its window appeared"
-        WINDOW=$(DISPLAY=$XVFB_DISPLAY timeout 1 xdotool search --sync --name '^TARVELO$' |
-            head -n 1) || true
-    done
-    [[ -n $WINDOW ]] || fail "no window named TARVELO appeared within 20 s"
+# Starts the program and gives its window the keyboard focus (there is no window manager to
+# give it, so the pointer goes there too).
+start_focused_tarvelo() {
+    start_tarvelo
     DISPLAY=$XVFB_DISPLAY xdotool mousemove --window "$WINDOW" 320 240
     DISPLAY=$XVFB_DISPLAY timeout 5 xdotool windowfocus --sync "$WINDOW" ||
         fail "window $WINDOW did not get the input focus"
@@ -149,7 +123,7 @@ steps=(
 
 run_screens() {
     start_xvfb "$work/xvfb.log" || fail "cannot start Xvfb"
-    start_tarvelo
+    start_focused_tarvelo
     local step name keys pointer action fields so_far=()
     for step in "${steps[@]}"; do
         IFS='|' read -r -a fields <<<"$step"
@@ -175,7 +149,7 @@ run_screens() {
 
 run_close() {
     start_xvfb "$work/xvfb.log" || fail "cannot start Xvfb"
-    start_tarvelo
+    start_focused_tarvelo
     expect_frame start
     DISPLAY=$XVFB_DISPLAY "$send_close" "$WINDOW" || fail "cannot send the close request"
     wait_for_exit "$TARVELO_PID" 5 || fail "tarvelo still runs 5 s after the close request"
