@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # End-to-end test of the TARVELO window under a real window manager (openbox) on a private
-# 2560 x 1440 Xvfb screen: the new window is 1280 x 960 with its frame on the screen, it
-# cannot shrink below 640 x 480, maximised and full screen (F11, Alt+Enter) the picture takes
-# the largest whole multiple that fits, centred on black, and those keys still run their
+# Xvfb screen of the given size: the new window has the expected scale with its frame on the
+# screen, it cannot shrink below 640 x 480, maximised and full screen (F11, Alt+Enter) the
+# picture takes the expected whole multiple, centred on black, and those keys still run their
 # cycle. Screenshots are compared pixel for pixel with tarvelo_render's frames, scaled. The
 # window's icon has the pixels of the installed pixmap, as ImageMagick reads that file.
 #
-# Usage: tarvelo_desktop.sh TARVELO TARVELO_RENDER XVFB_SESSION WORKDIR
+# Usage: tarvelo_desktop.sh TARVELO TARVELO_RENDER XVFB_SESSION WORKDIR WIDTHxHEIGHT
+#        NEW_SCALE MAXIMISED_SCALE FULL_SCREEN_SCALE
 set -euo pipefail
 
 tarvelo=$1 render=$2
 source "$3"
 installed_icon=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../packaging" && pwd)/tarvelo.xpm
-work=$4/desktop
+work=$4/desktop-$5
 rm -rf "$work"
 mkdir -p "$work"
 
-screen_width=2560 screen_height=1440
+screen_width=${5%x*} screen_height=${5#*x}
+new_scale=$6 maximised_scale=$7 full_scale=$8
 for tool in Xvfb xdotool import compare convert identify openbox xwininfo xprop; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
@@ -143,17 +145,19 @@ start_screen
 start_window_manager
 start_tarvelo
 
-# The new window: scale 2, since scale 3 (1920 x 1440) plus a title bar is taller than 1440.
-wait_for_geometry 'CLIENT_W == 1280 && CLIENT_H == 960 && TOP > 0' "new window is not 1280 x 960 in a frame"
+# The new window, at the scale whose frame fits.
+new_width=$((640 * new_scale)) new_height=$((480 * new_scale))
+wait_for_geometry "CLIENT_W == $new_width && CLIENT_H == $new_height && TOP > 0" \
+    "new window is not $new_width x $new_height in a frame"
 frame_left=$((CLIENT_X - LEFT)) frame_top=$((CLIENT_Y - TOP))
 frame_right=$((CLIENT_X + CLIENT_W + RIGHT)) frame_bottom=$((CLIENT_Y + CLIENT_H + BOTTOM))
 ((frame_left >= 0 && frame_top >= 0 && frame_right <= screen_width &&
     frame_bottom <= screen_height)) ||
     fail "the frame ($frame_left, $frame_top)-($frame_right, $frame_bottom) leaves the screen"
 echo "ok: new window $(describe_geometry), frame ($frame_left, $frame_top)-($frame_right, $frame_bottom)"
-expected_image new 2 1280 960 0 0
+expected_image new "$new_scale" "$new_width" "$new_height" 0 0
 expect_shot new window
-echo "ok: the new window shows the picture at scale 2"
+echo "ok: the new window shows the picture at scale $new_scale"
 
 # The icon the window system got, as 0xAARRGGBB numbers after its width and height, against
 # the installed pixmap's pixels.
@@ -182,12 +186,13 @@ echo "ok: asked for 400 x 300, the window is $(describe_geometry)"
 
 # Maximised by a double click on the title bar, as openbox does by default.
 x xdotool mousemove $((CLIENT_X + CLIENT_W / 2)) $((CLIENT_Y - TOP / 2)) click --repeat 2 --delay 80 1
-wait_for_geometry 'CLIENT_W > 2000' "the window did not maximise"
+wait_for_geometry "CLIENT_W > $screen_width * 9 / 10" "the window did not maximise"
 wm_state | grep -q _NET_WM_STATE_MAXIMIZED_VERT || fail "not maximised: $(wm_state)"
 sleep 0.5
 read_geometry
 scale=$(scale_for "$CLIENT_W" "$CLIENT_H")
-((scale == 2)) || fail "a maximised client of ${CLIENT_W}x$CLIENT_H should hold scale 2"
+((scale == maximised_scale)) ||
+    fail "a maximised client of ${CLIENT_W}x$CLIENT_H holds scale $scale, not $maximised_scale"
 expected_image maximised "$scale" "$CLIENT_W" "$CLIENT_H" \
     $(((CLIENT_W - 640 * scale) / 2)) $(((CLIENT_H - 480 * scale) / 2))
 expect_shot maximised window
@@ -201,14 +206,16 @@ expected_image maximised-click "$scale" "$CLIENT_W" "$CLIENT_H" "$offset_x" "$of
 expect_shot maximised-click window
 echo "ok: a click at scale $scale sets the temperature the picture shows under the pointer"
 
-# Full screen with F11: scale 3 across the whole screen; F11 also runs its cycle, which
-# changes no pixel.
+# Full screen with F11 across the whole screen; F11 also runs its cycle, which changes no
+# pixel.
+full_x=$(((screen_width - 640 * full_scale) / 2)) full_y=$(((screen_height - 480 * full_scale) / 2))
 press_keys F11
 wait_for_geometry "CLIENT_W == $screen_width && CLIENT_H == $screen_height" "F11 gave no full screen"
 wm_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "F11: not full screen: $(wm_state)"
-expected_image full-screen 3 "$screen_width" "$screen_height" 320 0 up*18 f11
+expected_image full-screen "$full_scale" "$screen_width" "$screen_height" "$full_x" "$full_y" \
+    up*18 f11
 expect_shot full-screen root
-echo "ok: F11: full screen, the picture at scale 3 centred on black"
+echo "ok: F11: full screen, the picture at scale $full_scale centred on black"
 
 # Alt+Enter leaves full screen; Enter runs its cycle, and the keys go on working.
 press_keys alt+Return
@@ -216,7 +223,8 @@ wait_for_geometry "CLIENT_W < $screen_width || CLIENT_H < $screen_height" "Alt+E
 ! wm_state | grep -q _NET_WM_STATE_FULLSCREEN || fail "Alt+Enter: still full screen: $(wm_state)"
 press_keys F11 Up Up
 wait_for_geometry "CLIENT_W == $screen_width && CLIENT_H == $screen_height" "F11 again gave no full screen"
-expected_image keys-after-full-screen 3 "$screen_width" "$screen_height" 320 0 up*18 f11 enter f11 up up
+expected_image keys-after-full-screen "$full_scale" "$screen_width" "$screen_height" "$full_x" \
+    "$full_y" up*18 f11 enter f11 up up
 expect_shot keys-after-full-screen root
 echo "ok: Alt+Enter leaves full screen, F11 enters it again, the arrow keys still count"
 
