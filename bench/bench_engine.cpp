@@ -1,18 +1,36 @@
-// Nanoseconds per controller cycle through the driver contract: the benchmark is the
-// driver, feeding a fixed walk over the input grid and keeping each output.
+// Nanoseconds per controller cycle through the driver contract, for the engine and for a
+// straight-line yardstick of the same controller, and the engine's time as a ratio to the
+// yardstick's. The benchmark is the driver: it feeds a fixed walk over non-integer inputs
+// and keeps each output.
+#include <chrono>
+#include <cstring>
+
 #include <benchmark/benchmark.h>
 
 #include "fuzzy_engine.h"
+#include "yardstick_controller.h"
 
-static float temperature = 40, humidity = 20;
-static float fan_speed;
+namespace
+{
+
+struct Walk {
+    float temperature = 40, humidity = 20;
+};
+
+Walk walk;
+float fan_speed;
+
+} // namespace
 
 void InitController(void) {}
 
 void GetInputs(float *Uo, float *Vo)
 {
-    *Uo = temperature;
-    *Vo = humidity;
+    *Uo = walk.temperature;
+    *Vo = walk.humidity;
+    // Step through non-integer inputs so every segment and rule gets its turn.
+    walk.temperature = walk.temperature >= 120 ? 40 : walk.temperature + 0.7f;
+    walk.humidity = walk.humidity >= 100 ? 20 : walk.humidity + 1.3f;
 }
 
 void SetOutput(float Yo)
@@ -20,16 +38,74 @@ void SetOutput(float Yo)
     fan_speed = Yo;
 }
 
-static void ControllerCycle(benchmark::State &state)
+namespace
 {
-    for (auto _ : state) {
+
+// A yardstick of another controller would prove nothing, so both must give the same bits
+// of output and aggregate over the walk.
+bool YardstickMatchesEngine()
+{
+    const Walk start = walk;
+    bool same = true;
+    for (int n = 0; n < 20000 && same; n++) {
+        const Walk inputs = walk;
         RunControlCycle();
-        benchmark::DoNotOptimize(fan_speed);
-        // Step through non-integer inputs so every segment and rule gets its turn.
-        temperature = temperature >= 120 ? 40 : temperature + 0.7f;
-        humidity = humidity >= 100 ? 20 : humidity + 1.3f;
+        const float engine_speed = fan_speed;
+        walk = inputs;
+        YardstickCycle();
+        same = std::memcmp(&engine_speed, &fan_speed, sizeof fan_speed) == 0 &&
+               std::memcmp(O, yardstick_O, sizeof O) == 0;
     }
+    walk = start;
+    return same;
+}
+
+void ControllerCycle(benchmark::State &state)
+{
+    for (auto _ : state)
+        RunControlCycle();
 }
 BENCHMARK(ControllerCycle);
+
+void StraightLineYardstick(benchmark::State &state)
+{
+    for (auto _ : state)
+        YardstickCycle();
+}
+BENCHMARK(StraightLineYardstick);
+
+// The engine's time per cycle over the yardstick's, from batches that take turns, so that
+// both see the same load on the machine.
+void EngineToYardstickRatio(benchmark::State &state)
+{
+    if (!YardstickMatchesEngine()) {
+        state.SkipWithError("the yardstick's outputs differ from the engine's");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBatch = 1000;
+    Clock::duration engine{}, yardstick{};
+    bool engine_first = true;
+    for (auto _ : state) {
+        const Walk start = walk;
+        for (int turn = 0; turn < 2; turn++) {
+            const bool run_engine = (turn == 0) == engine_first;
+            walk = start;
+            const Clock::time_point begin = Clock::now();
+            for (int n = 0; n < kBatch; n++)
+                run_engine ? RunControlCycle() : YardstickCycle();
+            (run_engine ? engine : yardstick) += Clock::now() - begin;
+        }
+        engine_first = !engine_first;
+    }
+    const double cycles = double(state.iterations()) * kBatch;
+    state.counters["ratio"] = double(engine.count()) / double(yardstick.count());
+    state.counters["engine_ns"] = std::chrono::duration<double, std::nano>(engine).count() / cycles;
+    state.counters["yardstick_ns"] =
+        std::chrono::duration<double, std::nano>(yardstick).count() / cycles;
+}
+BENCHMARK(EngineToYardstickRatio);
+
+} // namespace
 
 BENCHMARK_MAIN();

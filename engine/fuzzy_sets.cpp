@@ -1,7 +1,7 @@
-// The four fuzzy set operations. Values are stored as float, but every expression is
-// evaluated in double and rounded to float only where it is stored, so results match a
-// machine with wide intermediates bit for bit.
+// The four fuzzy set operations over any five-point sets; set_arithmetic.h holds their
+// rounding points, so results match a machine with wide intermediates bit for bit.
 #include "fuzzy_engine.h"
+#include "set_arithmetic.h"
 
 float GetMembership(float xo, const float *X, const float *A)
 {
@@ -14,13 +14,10 @@ float GetMembership(float xo, const float *X, const float *A)
     float ao = A[4];
     for (int i = 0; i < kSetSize - 1; i++) {
         if (X[i] <= xo && xo <= X[i + 1]) {
-            if (X[i] == X[i + 1]) {
+            if (X[i] == X[i + 1])
                 ao = A[i] > A[i + 1] ? A[i] : A[i + 1];
-            } else {
-                double slope =
-                    (double(A[i + 1]) - double(A[i])) / (double(X[i + 1]) - double(X[i]));
-                ao = float(double(A[i]) + slope * (double(xo) - double(X[i])));
-            }
+            else
+                ao = GradeOnSegment(A[i], SegmentSlope(X, A, i), double(xo) - double(X[i]));
         }
     }
     return ao;
@@ -29,26 +26,16 @@ float GetMembership(float xo, const float *X, const float *A)
 void GetMaximum(const float *A, const float *B, float *C)
 {
     for (int i = 0; i < kSetSize; i++)
-        C[i] = A[i] > B[i] ? A[i] : B[i];
+        C[i] = Larger(A[i], B[i]);
 }
 
 void DoInferEngine(float Wo, const float *C, float *O)
 {
     for (int i = 0; i < kSetSize; i++)
-        O[i] = float(double(C[i]) * double(Wo));
+        O[i] = Scaled(C[i], Wo);
 }
 
 void DeFuzzyOutput(const float *Y, const float *B, float *Yo)
 {
-    const double two = 2.0;
-    float yB_sum = 0;
-    float B_sum = 0;
-    for (int i = 0; i < kSetSize - 1; i++) {
-        double midpoint = (double(Y[i]) + double(Y[i + 1])) / two;
-        double mean_grade = (double(B[i]) + double(B[i + 1])) / two;
-        yB_sum = float(midpoint * mean_grade + double(yB_sum));
-        B_sum = float(mean_grade + double(B_sum));
-    }
-    if (B_sum != 0)
-        *Yo = float(double(yB_sum) / double(B_sum));
+    Centroid(Y, B, Yo);
 }

@@ -4,7 +4,8 @@ TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick x11-utils openbox libx11-dev
-    desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format)
+    desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
+    g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user)
 # TARVELO's web page: the compiler, and Python for the server that run-web starts.
 WEB_PACKAGES=(emscripten python3)
 # The browser test: Debian's chromium, driven from Node.js through puppeteer-core from npm. A

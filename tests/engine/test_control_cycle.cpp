@@ -116,6 +116,23 @@ TEST(ControlCycleTest, EveryIntegerPairMatchesWideArithmetic)
         }
 }
 
+// Exact binary fractions, the same floats on every machine, at odd steps that land at many
+// offsets into every segment and a little past both ends of each universe; the aggregate is
+// the strengths at the fan-speed breakpoints of LOW, LOW, MED, HIGH, HIGH.
+TEST(ControlCycleTest, BinaryFractionPairsMatchWideArithmetic)
+{
+    for (int i = 0; i * 13 <= 84 * 128; i++)
+        for (int j = 0; j * 11 <= 84 * 128; j++) {
+            const float temperature = 38 + float(i * 13) / 128;
+            const float humidity = 18 + float(j * 11) / 128;
+            const float expected = reference::FanSpeed(temperature, humidity);
+            ASSERT_TRUE(FloatWithinUlps(RunCycle(temperature, humidity), expected))
+                << temperature << " F, " << humidity << " %";
+            ASSERT_EQ(O[0], O[1]);
+            ASSERT_EQ(O[3], O[4]);
+        }
+}
+
 TEST(ControlCycleTest, OutOfRangeInputsBehaveLikeTheNearestEnd)
 {
     const float inf = std::numeric_limits<float>::infinity();

@@ -50,7 +50,7 @@ the_deb() {
 common_files=(
     "$bindir/quendis"
     "$mandir/man1/quendis.1.gz"
-    "$libdir/libengine.a"
+    "$libdir/libfuzzyfan-engine.a"
     "$includedir/fuzzyfan/fuzzy_engine.h"
     "$libdir/cmake/fuzzyfan/fuzzyfanConfig.cmake"
     "$libdir/cmake/fuzzyfan/fuzzyfanConfigVersion.cmake"

@@ -1,0 +1,89 @@
+// The rounding points of the fuzzy set operations, as inline steps shared by the public
+// operations and the control cycle, so that both round at the same places. Every expression
+// is evaluated in double (or wider) and rounded to float only where a float is stored.
+#ifndef SET_ARITHMETIC_H
+#define SET_ARITHMETIC_H
+
+#include <cfloat>
+
+#include "fuzzy_engine.h"
+
+// A fused multiply-add skips the rounding of the product and changes the last bits, so the
+// engine's sources forbid contraction whatever flags they are compiled with.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+// A wide intermediate rounded to the float it is stored as. Where arithmetic runs wider than
+// its type (the x87: FLT_EVAL_METHOD 2), GCC turns float(double(a) * double(b)) into a float
+// product that stays unrounded in an 80-bit register, so there the value goes through memory.
+inline float RoundedToFloat(double wide)
+{
+#if FLT_EVAL_METHOD == 0
+    return float(wide);
+#else
+    volatile float stored = float(wide);
+    return stored;
+#endif
+}
+
+// Slope of segment i of the polyline through (X, A); X[i] and X[i + 1] must differ.
+constexpr double SegmentSlope(const float *X, const float *A, int i)
+{
+    return (double(A[i + 1]) - double(A[i])) / (double(X[i + 1]) - double(X[i]));
+}
+
+// The grade at offset xo - X[i] into a segment that starts with grade A[i].
+inline float GradeOnSegment(float left_grade, double slope, double offset)
+{
+    return RoundedToFloat(double(left_grade) + slope * offset);
+}
+
+// The grade on a segment of slope zero at a finite offset that is not -0: the left grade plus
+// zero, a constant when the left grade is.
+inline float GradeOnFlatSegment(float left_grade)
+{
+    return float(double(left_grade) + 0.0);
+}
+
+inline float Larger(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+inline float Scaled(float grade, float strength)
+{
+    return RoundedToFloat(double(grade) * double(strength));
+}
+
+// The running sums of the centroid over segments 0..i-1, before segment i is added.
+struct CentroidSums {
+    float yB_sum, B_sum;
+};
+
+// Adds segment i of the aggregate (Y, B): its midpoint weighted by its mean grade.
+inline CentroidSums AddCentroidSegment(CentroidSums sums, const float *Y, const float *B, int i)
+{
+    const double two = 2.0;
+    const double midpoint = (double(Y[i]) + double(Y[i + 1])) / two;
+    const double mean_grade = (double(B[i]) + double(B[i + 1])) / two;
+    return {RoundedToFloat(midpoint * mean_grade + double(sums.yB_sum)),
+            RoundedToFloat(mean_grade + double(sums.B_sum))};
+}
+
+// The centroid of the four segments, written out so that constant universes fold away
+// without loop unrolling; *Yo is left alone when every grade is zero.
+inline void Centroid(const float *Y, const float *B, float *Yo)
+{
+    CentroidSums sums = {0, 0};
+    sums = AddCentroidSegment(sums, Y, B, 0);
+    sums = AddCentroidSegment(sums, Y, B, 1);
+    sums = AddCentroidSegment(sums, Y, B, 2);
+    sums = AddCentroidSegment(sums, Y, B, 3);
+    if (sums.B_sum != 0)
+        *Yo = RoundedToFloat(double(sums.yB_sum) / double(sums.B_sum));
+}
+
+#endif
