@@ -16,6 +16,8 @@ if(TARGET tarvelo)
     list(APPEND fuzzyfan_programs tarvelo)
     install(FILES packaging/tarvelo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES packaging/tarvelo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    # The same picture as pixels: the window's icon, which the program has built in.
+    install(FILES packaging/tarvelo.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps)
 endif()
 install(TARGETS ${fuzzyfan_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

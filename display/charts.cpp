@@ -8,11 +8,7 @@
 #include "screen_position.h"
 #include "truncate.h"
 
-// The panel at (x, y) spans 320 x 151 pixels; the plot has 256 columns and 100 rows per grade.
-constexpr int kPanelRight = 319;
-constexpr int kPanelBottom = 150;
-constexpr int kPlotLeft = 32;
-constexpr int kPlotBase = 130;
+// The plot has 256 columns and 100 rows per grade.
 constexpr int kPlotTop = 30;
 constexpr int kPlotSamples = 256;
 constexpr float kPlotSteps = 256.0f;
@@ -97,19 +93,24 @@ void PlotFuzzySet(int x, int y, const float *X, const float *A, int colour)
     RestoreViewport(saved);
 }
 
+int ValueCursorColumn(float xo, const float *X)
+{
+    float step = float((double(X[4]) - double(X[0])) / kPlotSteps);
+    float p = float((double(xo) - double(X[0])) / double(step));
+    return TruncateTo16Bit(p) + kPlotLeft;
+}
+
 void DrawValueCursor(int x, int y, float xo, const float *X)
 {
     ViewportSettings saved;
     getviewsettings(&saved);
 
-    float step = float((double(X[4]) - double(X[0])) / kPlotSteps);
-    float p = float((double(xo) - double(X[0])) / double(step));
-    int px = TruncateTo16Bit(p);
+    int column = ValueCursorColumn(xo, X);
 
     SetPanelViewport(x, y);
     setwritemode(kXorMode);
     setcolor(15);
-    line(px + kPlotLeft, kPlotBase, px + kPlotLeft, kPlotTop);
+    line(column, kPlotBase, column, kPlotTop);
     setwritemode(kCopyMode);
     RestoreViewport(saved);
 }

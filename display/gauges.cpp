@@ -9,9 +9,7 @@
 #include "screen_position.h"
 #include "truncate.h"
 
-// The gauge at (x, y) spans 81 x 146 pixels; its bar spans columns 40..70 above row 125.
-constexpr int kGaugeRight = 80;
-constexpr int kGaugeBottom = 145;
+// The bar spans columns 40..70 above row 125.
 constexpr int kBarLeft = 40;
 constexpr int kBarRight = 70;
 constexpr int kBarBase = 125;

@@ -3,6 +3,9 @@
 #ifndef DISPLAY_GAUGES_H
 #define DISPLAY_GAUGES_H
 
+constexpr int kGaugeRight = 80;
+constexpr int kGaugeBottom = 145;
+
 // Clears the gauge and draws its outline, label and scale.
 void DrawGaugeFrame(int x, int y, const char *label);
 // Draws the bar for xo over the universe X, removing the old bar and value text.

@@ -14,7 +14,7 @@ static bool IsExtendedLead(int byte)
     return false;
 }
 
-// The next key byte or close request; pointer events are not keys and are passed over.
+// The byte after a lead byte, or a close request; a pointer event cannot split a key.
 static int ReadKeyByte(void)
 {
     int key = readkey();
@@ -25,7 +25,9 @@ static int ReadKeyByte(void)
 
 int GetKey(void)
 {
-    int key = ReadKeyByte();
+    int key = readkey();
+    if (key == kKeyPointerEvent)
+        return kKeyPointer;
     if (key == kKeyCloseRequested)
         return kKeyWindowClosed;
     if (IsExtendedLead(key)) {

@@ -5,11 +5,15 @@
 #include <cstdlib>
 
 #include "graphics.h"
+#include "window_icon.h"
 
 void InitGraphics(void)
 {
     int driver = VGA;
     int mode = VGAHI;
+    const std::uint32_t *icon = TarveloWindowIcon();
+    if (icon != nullptr)
+        setwindowicon(icon, kWindowIconSize, kWindowIconSize);
     initgraph(&driver, &mode, "");
     int code = graphresult();
     if (code != kGraphicsOk) {

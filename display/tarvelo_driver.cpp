@@ -1,5 +1,6 @@
 // TARVELO's driver: draws the charts and gauges, shows each cycle's output while it waits
-// for a key, and moves temperature and humidity one unit per arrow key.
+// for a key, and moves temperature and humidity one unit per arrow key (the pointer presses
+// those keys too).
 #include "tarvelo_driver.h"
 
 #include <cstdlib>
@@ -8,18 +9,26 @@
 #include "fuzzy_engine.h"
 #include "gauges.h"
 #include "graphics.h"
+#include "input_step.h"
 #include "keyboard.h"
+#include "pointer_keys.h"
 #include "screen.h"
 
 float t_cur = kStartTemperature;
 float h_cur = kStartHumidity;
 float fs_cur = kStartFanSpeed;
 
+// The drag in progress, and the arrow presses of the latest pointer event not yet applied.
+static PointerDrag g_drag;
+static ArrowPresses g_pending_presses;
+
 void ResetTarveloDriver(void)
 {
     t_cur = kStartTemperature;
     h_cur = kStartHumidity;
     fs_cur = kStartFanSpeed;
+    g_drag = PointerDrag{};
+    g_pending_presses = ArrowPresses{};
 }
 
 struct HelpLine {
@@ -94,6 +103,13 @@ static const InputKey kInputKeys[] = {
 
 static const int kQuitKeys[] = {'Q', 'q', kKeyWindowClosed};
 
+// What the pointer moves: temperature in its chart and gauge, humidity in its own.
+static const PointerInput kPointerInputs[] = {
+    {319, 0, 10, 170, T, &t_cur, kKeyUp, kKeyDown},
+    {319, 150, 110, 170, H, &h_cur, kKeyRight, kKeyLeft},
+};
+static const int kPointerInputCount = sizeof kPointerInputs / sizeof kPointerInputs[0];
+
 static void DrawGauge(const Gauge &gauge)
 {
     DrawGaugeValue(gauge.x, gauge.y, *gauge.value, gauge.X, gauge.colour);
@@ -145,19 +161,28 @@ static void MoveInput(const InputKey &move)
     float *value = move.value;
     const float *X = move.X;
     DrawValueCursor(move.chart_x, move.chart_y, *value, X);
-    if (move.direction > 0) {
-        if (*value < X[4])
-            *value = *value + 1;
-        if (*value > X[4])
-            *value = X[4];
-    } else {
-        if (*value > X[0])
-            *value = *value - 1;
-        if (*value < X[0])
-            *value = X[0];
-    }
+    *value = StepInput(*value, X, move.direction);
     DrawValueCursor(move.chart_x, move.chart_y, *value, X);
     DrawGauge(*move.gauge);
+}
+
+// The next key: the pending arrow presses of a pointer event first, one per cycle, so the
+// screen is shown only once they are done; pointer events that move nothing cost no cycle.
+static int NextKey(void)
+{
+    for (;;) {
+        if (g_pending_presses.count > 0) {
+            g_pending_presses.count--;
+            return g_pending_presses.key;
+        }
+        int key = GetKey();
+        if (key != kKeyPointer)
+            return key;
+        PointerEvent event;
+        getpointerevent(&event);
+        g_pending_presses =
+            ArrowPressesForPointer(event, kPointerInputs, kPointerInputCount, &g_drag);
+    }
 }
 
 static void ApplyKey(int key)
@@ -181,6 +206,6 @@ void SetOutput(float Yo)
     fs_cur = Yo;
     ToggleOutputOverlays();
     DrawGauge(kFanSpeedGauge);
-    ApplyKey(GetKey());
+    ApplyKey(NextKey());
     ToggleOutputOverlays();
 }

@@ -29,5 +29,7 @@ void PushCloseRequest(void);
 // Motion that directly follows a motion with the same held buttons replaces it in the
 // queue, so a fast drag cannot flood it.
 void PushPointerEvent(const PointerEvent &event);
+// The window icon that setwindowicon gave (0xAARRGGBB pixels), or null if none.
+const std::uint32_t *WindowIcon(int *width, int *height);
 
 #endif

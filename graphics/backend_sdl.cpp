@@ -1,6 +1,7 @@
 // The desktop window backend: shows the core's screen of palette indices in an SDL2 window,
-// scaled by a whole factor and centred on black, and turns SDL's keyboard events into the
-// console byte stream that readkey() reads. The only file of the project that sees SDL.
+// scaled by a whole factor and centred on black, turns SDL's keyboard events into the
+// console byte stream that readkey() reads and its mouse events into pointer events in
+// picture coordinates. The only file of the project that sees SDL.
 #include "backend.h"
 #include "graphics.h"
 #include "key_table.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // Everything the backend knows; the window surface and what depends on it are refetched
@@ -22,9 +24,10 @@ struct SdlWindowState {
     std::uint8_t colour_bytes[kColourCount][4]; // palette in the surface's memory layout
     std::uint8_t black_bytes[4];
     WindowPlacement placement;
-    bool needs_full_repaint; // set by expose and resize events
-    bool close_requested;    // set by quit and window close events
-    long pushed;             // key bytes and close requests pushed so far
+    const char *display_name; // the display the environment names, for messages
+    bool needs_full_repaint;  // set by expose and resize events
+    bool close_requested;     // set by quit and window close events
+    long pushed;              // key bytes, pointer events and close requests pushed so far
 };
 
 static SdlWindowState g_window;
@@ -191,6 +194,70 @@ static void HandleText(const char *text)
     }
 }
 
+static void PushPointer(int action, int window_x, int window_y, int buttons, int wheel)
+{
+    PointerEvent pointer{action, 0, 0, buttons, wheel};
+    WindowPointToScreen(g_window.placement, window_x, window_y, &pointer.x, &pointer.y);
+    PushPointerEvent(pointer);
+    g_window.pushed++;
+}
+
+// SDL numbers the left, middle and right buttons 1, 2, 3 as we do; the others are dropped.
+static void HandleMouseButton(const SDL_MouseButtonEvent &event)
+{
+    if (event.button < SDL_BUTTON_LEFT || event.button > SDL_BUTTON_RIGHT)
+        return;
+    int action = event.type == SDL_MOUSEBUTTONDOWN ? kPointerPress : kPointerRelease;
+    PushPointer(action, event.x, event.y, event.button, 0);
+}
+
+// Only motion with a button held is a pointer event; SDL's button mask has our bit layout.
+static void HandleMouseMotion(const SDL_MouseMotionEvent &event)
+{
+    int held = int(event.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK));
+    if (held != 0)
+        PushPointer(kPointerMotion, event.x, event.y, held, 0);
+}
+
+// Where the pointer was when the wheel turned; older SDL only tells where it is now.
+static void WheelPosition(const SDL_MouseWheelEvent &event, int *x, int *y)
+{
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    *x = event.mouseX;
+    *y = event.mouseY;
+#else
+    (void)event;
+    SDL_GetMouseState(x, y);
+#endif
+}
+
+static void HandleMouseWheel(const SDL_MouseWheelEvent &event)
+{
+    int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    if (notches == 0)
+        return;
+    int x = 0, y = 0;
+    WheelPosition(event, &x, &y);
+    PushPointer(kPointerWheel, x, y, 0, notches);
+}
+
+// ---- Full screen: F11 and Alt+Enter, beside the console bytes those keys give ----
+
+static void ToggleFullScreen(void)
+{
+    bool full = (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(g_window.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    g_window.needs_full_repaint = true;
+}
+
+static void HandleWindowKey(const SDL_Keysym &keysym)
+{
+    bool alt_enter =
+        (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER) && (keysym.mod & KMOD_ALT) != 0;
+    if (keysym.sym == SDLK_F11 || alt_enter)
+        ToggleFullScreen();
+}
+
 static void HandleWindowEvent(const SDL_WindowEvent &event)
 {
     switch (event.event) {
@@ -218,9 +285,21 @@ static void HandleEvent(const SDL_Event &event)
         break;
     case SDL_KEYDOWN:
         HandleKeyDown(event.key.keysym);
+        if (!event.key.repeat)
+            HandleWindowKey(event.key.keysym);
         break;
     case SDL_TEXTINPUT:
         HandleText(event.text.text);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        HandleMouseButton(event.button);
+        break;
+    case SDL_MOUSEMOTION:
+        HandleMouseMotion(event.motion);
+        break;
+    case SDL_MOUSEWHEEL:
+        HandleMouseWheel(event.wheel);
         break;
     default:
         break;
@@ -265,9 +344,9 @@ void BackendPresent(const ScreenRect &changed)
     PresentScreen(&changed);
 }
 
-static bool Fail(char *reason, std::size_t reason_size, const char *what)
+static bool Fail(char *reason, std::size_t reason_size, const char *message)
 {
-    std::snprintf(reason, reason_size, "%s: %s", what, SDL_GetError());
+    std::snprintf(reason, reason_size, "%s", message);
     if (g_window.window != nullptr)
         SDL_DestroyWindow(g_window.window);
     g_window = SdlWindowState{};
@@ -275,27 +354,132 @@ static bool Fail(char *reason, std::size_t reason_size, const char *what)
     return false;
 }
 
-// The scale for the window's display, allowing for the borders once the window manager
-// has told them.
-static int ScaleForDisplay(void)
+static bool FailWithSdlError(char *reason, std::size_t reason_size, const char *what)
 {
-    SDL_Rect usable;
-    int display = SDL_GetWindowDisplayIndex(g_window.window);
-    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
-        return 1;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(g_window.window, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    return InitialWindowScale(usable.w, usable.h, left + right, top + bottom);
+    char message[512];
+    std::snprintf(message, sizeof message, "%s on display %s (%s)", what, g_window.display_name,
+                  SDL_GetError());
+    return Fail(reason, reason_size, message);
 }
 
-static void SetWindowScale(int scale)
+// ---- The display: chosen from the environment, so SDL never falls back on a driver
+// without a screen, and failures are told in the user's terms ----
+
+static bool IsSet(const char *value)
 {
+    return value != nullptr && value[0] != '\0';
+}
+
+// Sets SDL's video driver for the display that DISPLAY or WAYLAND_DISPLAY names (an X
+// display first, as SDL itself prefers); false with the reason when there is none to open.
+static bool ChooseDisplay(char *reason, std::size_t reason_size)
+{
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    if (IsSet(x11)) {
+        g_window.display_name = x11;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        return true;
+    }
+    if (IsSet(wayland)) {
+        // The Wayland library would complain on standard error about this itself.
+        if (wayland[0] != '/' && !IsSet(std::getenv("XDG_RUNTIME_DIR"))) {
+            std::snprintf(reason, reason_size,
+                          "cannot open display %s (XDG_RUNTIME_DIR is not set)", wayland);
+            return false;
+        }
+        g_window.display_name = wayland;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        return true;
+    }
+    std::snprintf(reason, reason_size,
+                  "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    return false;
+}
+
+// SDL's own log lines would go to standard error; the program reports failures itself.
+static void DropSdlLog(void *, int, SDL_LogPriority, const char *) {}
+
+static bool StartVideo(char *reason, std::size_t reason_size)
+{
+    SDL_LogSetOutputFunction(DropSdlLog, nullptr);
+    if (!ChooseDisplay(reason, reason_size))
+        return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        char message[512];
+        std::snprintf(message, sizeof message, "cannot open display %s", g_window.display_name);
+        return Fail(reason, reason_size, message);
+    }
+    // A driver chosen through SDL_VIDEODRIVER could still be one without a screen.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        char message[512];
+        std::snprintf(message, sizeof message,
+                      "no display found (SDL_VIDEODRIVER asks for \"%s\", which has no screen)",
+                      driver);
+        return Fail(reason, reason_size, message);
+    }
+    return true;
+}
+
+// ---- The window's size and place: the largest whole scale whose framed window fits the
+// usable area, centred there ----
+
+// The window manager frames a window only once it is shown, and tells its borders a moment
+// later; without a window manager they stay zero, so the wait is bounded.
+constexpr int kBorderWaitMs = 250;
+constexpr int kBorderPollMs = 5;
+
+static WindowBorders WaitForBorders(void)
+{
+    WindowBorders borders{0, 0, 0, 0};
+    Uint32 start = SDL_GetTicks();
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(g_window.window, &borders.top, &borders.left, &borders.bottom,
+                                     &borders.right) != 0)
+            return WindowBorders{0, 0, 0, 0};
+        if (borders.top != 0 || borders.left != 0 || borders.bottom != 0 || borders.right != 0)
+            return borders;
+        if (SDL_GetTicks() - start >= Uint32(kBorderWaitMs))
+            return borders;
+        SDL_Delay(kBorderPollMs);
+    }
+}
+
+static void FitWindowToDisplay(void)
+{
+    WindowBorders borders = WaitForBorders();
     int display = SDL_GetWindowDisplayIndex(g_window.window);
-    SDL_SetWindowSize(g_window.window, kScreenWidth * scale, kScreenHeight * scale);
-    if (display >= 0)
-        SDL_SetWindowPosition(g_window.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_Rect usable;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return;
+    int scale = InitialWindowScale(usable.w, usable.h, borders.left + borders.right,
+                                   borders.top + borders.bottom);
+    int width = kScreenWidth * scale, height = kScreenHeight * scale;
+    int x = 0, y = 0;
+    FramedWindowPosition(DesktopArea{usable.x, usable.y, usable.w, usable.h}, width, height,
+                         borders, &x, &y);
+    SDL_SetWindowSize(g_window.window, width, height);
+    SDL_SetWindowPosition(g_window.window, x, y);
+}
+
+// ---- The window icon: the picture the program gave through setwindowicon ----
+
+static void ShowWindowIcon(void)
+{
+    int width = 0, height = 0;
+    const std::uint32_t *argb = WindowIcon(&width, &height);
+    if (argb == nullptr)
+        return;
+    // SDL only reads the pixels of an icon surface.
+    SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t *>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr)
+        return;
+    SDL_SetWindowIcon(g_window.window, icon);
+    SDL_FreeSurface(icon);
 }
 
 bool BackendOpen(char *reason, std::size_t reason_size)
@@ -305,33 +489,21 @@ bool BackendOpen(char *reason, std::size_t reason_size)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_window = SdlWindowState{};
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return Fail(reason, reason_size, "cannot start SDL video");
-
-    // SDL picks these when no display is reachable, and the window would never get a key.
-    const char *driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        SDL_SetError("SDL chose its \"%s\" video driver", driver);
-        return Fail(reason, reason_size, "no display to open a window on");
-    }
+    if (!StartVideo(reason, reason_size))
+        return false;
 
     g_window.window =
         SDL_CreateWindow("TARVELO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
                          kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (g_window.window == nullptr)
-        return Fail(reason, reason_size, "cannot open the window");
-    // A first guess before the window manager has framed the window, corrected after.
-    int scale = ScaleForDisplay();
-    if (scale > 1)
-        SetWindowScale(scale);
+        return FailWithSdlError(reason, reason_size, "cannot open a window");
+    SDL_SetWindowMinimumSize(g_window.window, kScreenWidth, kScreenHeight);
+    ShowWindowIcon();
     SDL_ShowWindow(g_window.window);
-    int framed_scale = ScaleForDisplay();
-    if (framed_scale != scale)
-        SetWindowScale(framed_scale);
+    FitWindowToDisplay();
 
     if (!FetchSurface())
-        return Fail(reason, reason_size, "cannot draw into the window");
+        return FailWithSdlError(reason, reason_size, "cannot draw into the window");
     PresentScreen(nullptr);
     SDL_StartTextInput();
     return true;

@@ -20,6 +20,8 @@
 #ifndef GRAPHICS_H
 #define GRAPHICS_H
 
+#include <cstdint>
+
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kColourCount = 16;
@@ -66,6 +68,9 @@ int graphresult(void);
 const char *grapherrormsg(int code);
 // Closes the screen and its window.
 void closegraph(void);
+// The picture the window system shows for the screen's window (its icon): width x height
+// pixels of 0xAARRGGBB, row by row, kept by pointer; used from the next initgraph on.
+void setwindowicon(const std::uint32_t *argb, int width, int height);
 
 void cleardevice(void);   // whole screen to black, viewport back to the whole screen
 void clearviewport(void); // current viewport to black

@@ -17,6 +17,25 @@ static const ResultMessage kMessages[] = {
                            "is available"},
 };
 
+struct WindowIconImage {
+    const std::uint32_t *argb;
+    int width, height;
+};
+
+static WindowIconImage g_icon;
+
+void setwindowicon(const std::uint32_t *argb, int width, int height)
+{
+    g_icon = WindowIconImage{argb, width, height};
+}
+
+const std::uint32_t *WindowIcon(int *width, int *height)
+{
+    *width = g_icon.width;
+    *height = g_icon.height;
+    return g_icon.width > 0 && g_icon.height > 0 ? g_icon.argb : nullptr;
+}
+
 static void ClearScreenPixels(void)
 {
     std::memset(g_screen.pixels, 0, sizeof g_screen.pixels);
@@ -39,8 +58,7 @@ void initgraph(int *driver, int *mode, const char *path)
     }
     char reason[kMessageSize - 64] = "";
     if (!BackendOpen(reason, sizeof reason)) {
-        std::snprintf(g_screen.message, sizeof g_screen.message,
-                      "Cannot open the graphics screen: %s", reason);
+        std::snprintf(g_screen.message, sizeof g_screen.message, "%s", reason);
         g_screen.result = kGraphicsNoDisplay;
         return;
     }

@@ -26,6 +26,20 @@ int InitialWindowScale(int usable_width, int usable_height, int border_width, in
                         (long long)usable_height - border_height);
 }
 
+static int CentredStart(int area_start, int area_size, int frame_size)
+{
+    return area_start + std::max(0, (area_size - frame_size) / 2);
+}
+
+void FramedWindowPosition(const DesktopArea &usable, int client_width, int client_height,
+                          const WindowBorders &borders, int *client_x, int *client_y)
+{
+    int frame_width = borders.left + client_width + borders.right;
+    int frame_height = borders.top + client_height + borders.bottom;
+    *client_x = CentredStart(usable.x, usable.width, frame_width) + borders.left;
+    *client_y = CentredStart(usable.y, usable.height, frame_height) + borders.top;
+}
+
 WindowPlacement PlaceScreenInWindow(int window_width, int window_height)
 {
     WindowPlacement placement;
@@ -54,4 +68,17 @@ bool ScreenRectInWindow(const WindowPlacement &placement, int window_width, int 
     if (area != nullptr)
         *area = WindowArea{int(left), int(top), int(right - left), int(bottom - top)};
     return true;
+}
+
+static int FloorDivide(int a, int b)
+{
+    int quotient = a / b;
+    return (a % b != 0 && a < 0) ? quotient - 1 : quotient;
+}
+
+void WindowPointToScreen(const WindowPlacement &placement, int window_x, int window_y,
+                         int *screen_x, int *screen_y)
+{
+    *screen_x = FloorDivide(window_x - placement.left, placement.scale);
+    *screen_y = FloorDivide(window_y - placement.top, placement.scale);
 }

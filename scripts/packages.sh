@@ -3,7 +3,7 @@ BUILD_PACKAGES=(g++ cmake make pkgconf)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev
-    xvfb xdotool imagemagick libx11-dev
+    xvfb xdotool imagemagick x11-utils openbox libx11-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
     clang libclang-rt-dev)

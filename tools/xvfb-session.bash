@@ -56,3 +56,27 @@ wait_for_exit() {
     done
     return 1
 }
+
+# Waits up to 20 s until two screenshots in a row of window $2 (an id, or root) on display $1
+# equal the image $3 (the program has settled on it), while process $5 runs. The last shot is
+# left in $4 and its count of differing pixels in LAST_AE; on a mismatch a difference image
+# goes next to it and the status is 1.
+wait_for_screenshot() {
+    local display=$1 window=$2 expected=$3 shot=$4 pid=$5 matches=0
+    local deadline=$((SECONDS + 20))
+    LAST_AE=
+    while ((SECONDS < deadline)); do
+        is_running "$pid" || return 1
+        if DISPLAY=$display import -window "$window" "png:$shot" 2>/dev/null; then
+            LAST_AE=$(compare -metric AE "$shot" "$expected" null: 2>&1) || true
+        fi
+        if [[ $LAST_AE == 0 ]]; then
+            ((++matches >= 2)) && return 0
+        else
+            matches=0
+        fi
+        sleep 0.1
+    done
+    compare "$shot" "$expected" "${shot%.png}.diff.png" 2>/dev/null || true
+    return 1
+}

@@ -17,7 +17,7 @@ void ResetDriver(void)
     ResetTarveloDriver();
 }
 
-static void RecordWait(void *context)
+Wait CurrentWait(void)
 {
     Wait wait;
     wait.screen = MemoryScreenSnapshot();
@@ -25,7 +25,23 @@ static void RecordWait(void *context)
     wait.h = h_cur;
     wait.fs = fs_cur;
     std::copy(O, O + 5, wait.O);
-    static_cast<std::vector<Wait> *>(context)->push_back(std::move(wait));
+    return wait;
+}
+
+void QueueInputsThenX(const std::vector<ScriptedInput> &inputs)
+{
+    for (const ScriptedInput &input : inputs) {
+        if (input.key.empty())
+            MemoryQueuePointer(input.pointer);
+        else
+            MemoryQueueKey(input.key);
+    }
+    MemoryQueueKey({'x'});
+}
+
+static void RecordWait(void *context)
+{
+    static_cast<std::vector<Wait> *>(context)->push_back(CurrentWait());
 }
 
 void StartDriver(std::vector<Wait> *waits)

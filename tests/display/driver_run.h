@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics.h"
 #include "screen_check.h"
 
 // What the driver showed while it waited for a key.
@@ -15,6 +16,19 @@ struct Wait {
     float t, h, fs;
     float O[5];
 };
+
+// The screen and the driver's state now.
+Wait CurrentWait(void);
+
+// One scripted input: a key's bytes, or (no bytes) a pointer event.
+struct ScriptedInput {
+    std::vector<int> key;
+    PointerEvent pointer;
+};
+
+// Scripts the inputs in order and then the key 'x', so that running cycles until the script
+// is used up delivers every input at a wait of its own and ends on a plain cycle.
+void QueueInputsThenX(const std::vector<ScriptedInput> &inputs);
 
 // Closed screen, empty key script, driver back at temperature 72, humidity 45, fan speed 250.
 void ResetDriver(void);

@@ -1,6 +1,7 @@
-// Property of TARVELO's driver under thousands of seeded random keys from assorted start
-// states: while it waits, the screen is always the start-up picture for the current values
-// plus that cycle's output overlays, so no exclusive-or drawing ever leaves a trace.
+// Property of TARVELO's driver under thousands of seeded random keys and pointer events from
+// assorted start states: while it waits, the screen is always the start-up picture for the
+// current values plus that cycle's output overlays, so no exclusive-or drawing ever leaves a
+// trace.
 #include <random>
 #include <sstream>
 #include <vector>
@@ -50,6 +51,41 @@ std::vector<int> RandomKey(std::mt19937 &rng, int favoured_arrow)
     }
 }
 
+using Input = ScriptedInput;
+
+// Mostly over the two input charts and their gauges, where the pointer moves the inputs,
+// sometimes anywhere in or around the picture.
+PointerEvent RandomPointer(std::mt19937 &rng)
+{
+    PointerEvent event{};
+    event.action = Uniform(rng, kPointerPress, kPointerWheel);
+    if (Uniform(rng, 0, 3) == 0) {
+        event.x = Uniform(rng, -40, 680);
+        event.y = Uniform(rng, -40, 520);
+    } else if (Uniform(rng, 0, 2) == 0) {
+        event.x = Uniform(rng, 0, 200);
+        event.y = Uniform(rng, 160, 320);
+    } else {
+        event.x = Uniform(rng, 340, 620);
+        event.y = Uniform(rng, 20, 290);
+    }
+    if (event.action == kPointerPress || event.action == kPointerRelease)
+        event.buttons =
+            Uniform(rng, 0, 3) ? kPointerLeft : Uniform(rng, kPointerLeft, kPointerRight);
+    else if (event.action == kPointerMotion)
+        event.buttons = Uniform(rng, 0, 3) ? 1 : Uniform(rng, 0, 7);
+    else
+        event.wheel = Uniform(rng, -3, 3);
+    return event;
+}
+
+Input RandomInput(std::mt19937 &rng, int favoured_arrow)
+{
+    if (Uniform(rng, 0, 4) == 0)
+        return {{}, RandomPointer(rng)};
+    return {RandomKey(rng, favoured_arrow), PointerEvent()};
+}
+
 float RandomStart(std::mt19937 &rng, const float *X)
 {
     const float edges[] = {X[0], X[0] + 0.5f, X[4] - 0.5f, X[4], X[2]};
@@ -69,10 +105,15 @@ Screen ReferencePicture(const Wait &wait)
     return MemoryScreenSnapshot();
 }
 
-std::string Describe(const std::vector<int> &key)
+std::string Describe(const Input &input)
 {
     std::ostringstream text;
-    for (int byte : key)
+    if (input.key.empty()) {
+        const PointerEvent &p = input.pointer;
+        text << "pointer action " << p.action << " at (" << p.x << ", " << p.y << ") buttons "
+             << p.buttons << " wheel " << p.wheel;
+    }
+    for (int byte : input.key)
         text << byte << " ";
     return text.str();
 }
@@ -84,24 +125,25 @@ TEST_F(DriverTest, EveryWaitShowsTheStartUpPictureForTheCurrentValuesPlusTheOver
         ResetDriver();
         float t = RandomStart(rng, T), h = RandomStart(rng, H), fs = RandomStart(rng, FS);
         int favoured_arrow = Uniform(rng, 0, 3);
-        std::vector<std::vector<int>> keys;
+        std::vector<Input> inputs;
         for (int i = 0; i < kKeysPerSegment; i++)
-            keys.push_back(RandomKey(rng, favoured_arrow));
+            inputs.push_back(RandomInput(rng, favoured_arrow));
 
         t_cur = t;
         h_cur = h;
         fs_cur = fs;
         std::vector<Wait> waits;
         StartDriver(&waits);
-        for (const std::vector<int> &key : keys) {
-            Press(key);
+        QueueInputsThenX(inputs);
+        while (MemoryPendingKeys() > 0) {
+            RunControlCycle();
             ASSERT_GE(t_cur, T[0]);
             ASSERT_LE(t_cur, T[4]);
             ASSERT_GE(h_cur, H[0]);
             ASSERT_LE(h_cur, H[4]);
         }
         MemorySetWaitHook(nullptr, nullptr);
-        ASSERT_EQ(waits.size(), keys.size());
+        ASSERT_EQ(waits.size(), inputs.size() + 1);
 
         for (std::size_t i = 0; i < waits.size(); i++) {
             Screen reference = ReferencePicture(waits[i]);
@@ -109,7 +151,7 @@ TEST_F(DriverTest, EveryWaitShowsTheStartUpPictureForTheCurrentValuesPlusTheOver
                 continue;
             FAIL() << "run " << segment << " from t " << t << ", h " << h << ", fs " << fs
                    << ": wait " << i << " (t " << waits[i].t << ", h " << waits[i].h << ", fs "
-                   << waits[i].fs << ") after key " << (i ? Describe(keys[i - 1]) : "none") << ": "
+                   << waits[i].fs << ") after " << (i ? Describe(inputs[i - 1]) : "none") << ": "
                    << SameScreen(waits[i].screen, reference).message();
         }
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end test of the real TARVELO window on a private Xvfb display: real key events through
-# XTEST, screenshots compared pixel for pixel with tarvelo_render's frames for the same keys,
+# End-to-end test of the real TARVELO window on a private Xvfb display: real key and pointer
+# events through XTEST, screenshots compared pixel for pixel with tarvelo_render's frames for
+# the same keys (for the pointer, the arrow keys that reach the same values),
 # the quit key, the window's close button, and the start-up failure without any display.
 #
 # Usage: tarvelo_window.sh MODE TARVELO TARVELO_RENDER SEND_CLOSE_REQUEST XVFB_SESSION WORKDIR
@@ -20,44 +21,18 @@ work=$6/$mode
 rm -rf "$work"
 mkdir -p "$work"
 
-# The sanitizer build reports leaks of the X and SDL libraries at exit, which are not ours.
-tarvelo_asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-unset SDL_VIDEODRIVER
+source "$(dirname "${BASH_SOURCE[0]}")/tarvelo_session.bash"
 
-TARVELO_PID=
 cleanup() {
-    if [[ -n $TARVELO_PID ]] && is_running "$TARVELO_PID"; then
-        kill "$TARVELO_PID" 2>/dev/null || true
-        wait "$TARVELO_PID" 2>/dev/null || true
-    fi
+    stop_tarvelo
     stop_xvfb
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    if [[ -s $work/tarvelo.out ]]; then
-        echo "--- tarvelo's output:" >&2
-        cat "$work/tarvelo.out" >&2
-    fi
-    exit 1
-}
-
-# Starts the program in the work folder and finds its window, with the keyboard focus on it
-# (there is no window manager to give it, so the pointer goes there too).
-start_tarvelo() {
-    (cd "$work" && exec env DISPLAY="$XVFB_DISPLAY" ASAN_OPTIONS="$tarvelo_asan_options" \
-        "$tarvelo" </dev/null >"$work/tarvelo.out" 2>&1) &
-    TARVELO_PID=$!
-    local i
-    WINDOW=
-    for ((i = 0; i < 20; i++)); do
-        [[ -z $WINDOW ]] || break
-        is_running "$TARVELO_PID" || fail "tarvelo ended before its window appeared"
-        WINDOW=$(DISPLAY=$XVFB_DISPLAY timeout 1 xdotool search --sync --name '^TARVELO$' |
-            head -n 1) || true
-    done
-    [[ -n $WINDOW ]] || fail "no window named TARVELO appeared within 20 s"
+# Starts the program and gives its window the keyboard focus (there is no window manager to
+# give it, so the pointer goes there too).
+start_focused_tarvelo() {
+    start_tarvelo
     DISPLAY=$XVFB_DISPLAY xdotool mousemove --window "$WINDOW" 320 240
     DISPLAY=$XVFB_DISPLAY timeout 5 xdotool windowfocus --sync "$WINDOW" ||
         fail "window $WINDOW did not get the input focus"
@@ -84,37 +59,54 @@ x_keys_for() {
     done
 }
 
-shot_matches() {
-    local shot=$1 expected=$2 ae
-    ae=$(compare -metric AE "$shot" "$expected" null: 2>&1) || true
-    LAST_AE=$ae
-    [[ $ae == 0 ]]
-}
-
-# Waits until two screenshots in a row equal the expected frame (the program has settled
-# on it), or fails after 20 s, keeping the last shot and a difference image.
+# Waits until the window settles on tarvelo_render's frame for the keys, or fails keeping the
+# last shot and a difference image.
 expect_frame() {
     local name=$1
-    local expected=$work/$name.expected.png shot=$work/$name.shot.png matches=0
+    local expected=$work/$name.expected.png shot=$work/$name.shot.png
     shift
     "$render" "$expected" "$@" || fail "$name: tarvelo_render failed"
-    local deadline=$((SECONDS + 20))
-    while ((SECONDS < deadline)); do
-        is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
-        if DISPLAY=$XVFB_DISPLAY import -window "$WINDOW" "png:$shot" 2>/dev/null &&
-            shot_matches "$shot" "$expected"; then
-            ((++matches >= 2)) && return 0
-        else
-            matches=0
-        fi
-        sleep 0.1
-    done
-    compare "$shot" "$expected" "$work/$name.diff.png" 2>/dev/null || true
+    wait_for_screenshot "$XVFB_DISPLAY" "$WINDOW" "$expected" "$shot" "$TARVELO_PID" && return 0
+    is_running "$TARVELO_PID" || fail "$name: tarvelo ended"
     fail "$name: window differs from tarvelo_render $* ($LAST_AE pixels); see $work"
 }
 
-# Each step: a name, and the keys pressed in it in tarvelo_render's syntax. The frame after a
-# step is the render of all keys so far, since the program keeps its state.
+# Pointer actions in window coordinates, which are picture coordinates at scale 1:
+# click:X,Y; drag:X,Y:X,Y... (press at the first point, move through the others, release);
+# wheel:up|down:X,Y:NOTCHES.
+pointer_action() {
+    local action=$1 kind points point first
+    local -a parts
+    IFS=: read -r -a parts <<<"$action"
+    kind=${parts[0]}
+    xdo() { DISPLAY=$XVFB_DISPLAY xdotool "$@"; }
+    case $kind in
+    click)
+        xdo mousemove --window "$WINDOW" ${parts[1]/,/ } click 1
+        ;;
+    drag)
+        first=1
+        for point in "${parts[@]:1}"; do
+            xdo mousemove --window "$WINDOW" ${point/,/ }
+            if ((first)); then
+                xdo mousedown 1
+                first=0
+            fi
+            sleep 0.05
+        done
+        xdo mouseup 1
+        ;;
+    wheel)
+        xdo mousemove --window "$WINDOW" ${parts[2]/,/ }
+        xdo click --repeat "${parts[3]}" --delay 20 "$([[ ${parts[1]} == up ]] && echo 4 || echo 5)"
+        ;;
+    *) fail "unknown pointer action $action" ;;
+    esac
+}
+
+# Each step: a name, the keys of it in tarvelo_render's syntax, and optionally the pointer
+# actions that stand for those keys (then the keys are only rendered, not pressed). The frame
+# after a step is the render of all keys so far, since the program keeps its state.
 steps=(
     "start|"
     "up-three-times|up*3"
@@ -123,20 +115,28 @@ steps=(
     "keys-without-action|f1 x home esc enter tab pgdn 7"
     "burst|right*60 left*3 down*8"
     "both-clamp-at-lower-limits|left*85 down*80"
+    "click-sets-temperature-90|up*50|click:511,80"
+    "drag-humidity-clamped-then-back-to-45|right*80 left*55|drag:463,200:700,240:431,240"
+    "wheel-over-charts-and-gauges|up*2 down right*3 left|wheel:up:480,80:2 wheel:down:50,250:1 wheel:up:480,250:3 wheel:down:150,200:1"
+    "click-outside-the-plot-areas-does-nothing||click:480,400 click:100,50 wheel:up:480,400:1"
 )
 
 run_screens() {
     start_xvfb "$work/xvfb.log" || fail "cannot start Xvfb"
-    start_tarvelo
-    local step name keys so_far=()
+    start_focused_tarvelo
+    local step name keys pointer action fields so_far=()
     for step in "${steps[@]}"; do
-        name=${step%%|*}
-        read -r -a keys <<<"${step#*|}"
-        if ((${#keys[@]} > 0)); then
+        IFS='|' read -r -a fields <<<"$step"
+        name=${fields[0]}
+        read -r -a keys <<<"${fields[1]:-}"
+        read -r -a pointer <<<"${fields[2]:-}"
+        if ((${#pointer[@]} > 0)); then
+            for action in "${pointer[@]}"; do pointer_action "$action"; done
+        elif ((${#keys[@]} > 0)); then
             x_keys_for "${keys[@]}"
             DISPLAY=$XVFB_DISPLAY xdotool key --delay 5 "${X_KEYS[@]}"
-            so_far+=("${keys[@]}")
         fi
+        so_far+=("${keys[@]}")
         expect_frame "$name" "${so_far[@]}"
         echo "ok: $name"
     done
@@ -149,7 +149,7 @@ run_screens() {
 
 run_close() {
     start_xvfb "$work/xvfb.log" || fail "cannot start Xvfb"
-    start_tarvelo
+    start_focused_tarvelo
     expect_frame start
     DISPLAY=$XVFB_DISPLAY "$send_close" "$WINDOW" || fail "cannot send the close request"
     wait_for_exit "$TARVELO_PID" 5 || fail "tarvelo still runs 5 s after the close request"
@@ -157,19 +157,36 @@ run_close() {
     echo "ok: the close button ends the program with status 0"
 }
 
-run_no_display() {
-    local out=$work/tarvelo.out status=0 started ended
+# Runs tarvelo with the env options given (unsets first), expecting status 1, exactly the line on
+# standard output, nothing on standard error, and the end within a second.
+expect_start_failure() {
+    local line=$1 out=$work/tarvelo.out err=$work/tarvelo.err status=0 started ended
+    shift
     started=$(date +%s%N)
-    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS="$tarvelo_asan_options" \
-        timeout 5 "$tarvelo" </dev/null >"$out" 2>"$work/tarvelo.err") || status=$?
+    (cd "$work" && env "$@" ASAN_OPTIONS="$tarvelo_asan_options" \
+        timeout 5 "$tarvelo" </dev/null >"$out" 2>"$err") || status=$?
     ended=$(date +%s%N)
-    ((status == 1)) || fail "without a display tarvelo ended with status $status, not 1"
-    grep -Eq '^TARVELO graphics system error: .+' "$out" ||
-        fail "without a display tarvelo printed no graphics system error"
-    (($(wc -l <"$out") == 1)) || fail "the error message is not a single line"
+    ((status == 1)) || fail "with $* tarvelo ended with status $status, not 1"
+    [[ $(cat "$out") == "$line" && $(wc -l <"$out") == 1 ]] ||
+        fail "with $* tarvelo printed \"$(cat "$out")\", not \"$line\""
+    [[ ! -s $err ]] || fail "with $* tarvelo wrote on standard error: $(cat "$err")"
     local elapsed_ms=$(((ended - started) / 1000000))
-    ((elapsed_ms < 1000)) || fail "without a display tarvelo took $elapsed_ms ms to end"
-    echo "ok: without a display: \"$(cat "$out")\", status 1, $elapsed_ms ms"
+    ((elapsed_ms < 1000)) || fail "with $* tarvelo took $elapsed_ms ms to end"
+    echo "ok: with $*: \"$line\", status 1, nothing on standard error, $elapsed_ms ms"
+}
+
+run_no_display() {
+    # A display number that no server has a socket or lock file for.
+    local n=1000
+    while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
+    expect_start_failure \
+        "TARVELO graphics system error: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)" \
+        -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR
+    expect_start_failure "TARVELO graphics system error: cannot open display :$n" \
+        -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=:$n
+    expect_start_failure \
+        "TARVELO graphics system error: cannot open display wayland-0 (XDG_RUNTIME_DIR is not set)" \
+        -u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0
 }
 
 case $mode in

@@ -33,6 +33,51 @@ TEST(WindowScale, NewWindowTakesLargestWholeMultipleThatFitsTheDisplay)
     }
 }
 
+struct PositionCase {
+    const char *what;
+    DesktopArea usable;
+    int client_width, client_height;
+    WindowBorders borders; // top, left, bottom, right
+    int x, y;
+};
+
+// Worked by hand: the frame is borders plus client; its left/top edge sits at the area's start
+// plus half the room left over (rounded down), the client inside it by the left/top border.
+const PositionCase kPositionCases[] = {
+    {"openbox on 2560 x 1440", {0, 0, 2560, 1440}, 1280, 960, {20, 1, 5, 1}, 640, 247},
+    {"no borders", {0, 0, 1024, 768}, 640, 480, {0, 0, 0, 0}, 192, 144},
+    {"panel above the usable area", {0, 30, 1920, 1050}, 1280, 960, {24, 2, 2, 2}, 320, 86},
+    {"second display to the right", {1920, 0, 1280, 1024}, 640, 480, {20, 1, 5, 1}, 2240, 279},
+    {"odd room left over", {0, 0, 643, 506}, 640, 480, {20, 1, 5, 1}, 1, 20},
+    {"frame exactly fills the area", {0, 0, 642, 505}, 640, 480, {20, 1, 5, 1}, 1, 20},
+    {"frame taller than the area keeps its title bar on it",
+     {0, 0, 1920, 1440},
+     1920,
+     1440,
+     {20, 1, 5, 1},
+     1,
+     20},
+    {"frame wider than the area", {100, 50, 600, 800}, 640, 480, {20, 1, 5, 1}, 101, 217},
+};
+
+TEST(WindowScale, FramedWindowIsCentredInTheUsableArea)
+{
+    for (const PositionCase &c : kPositionCases) {
+        SCOPED_TRACE(c.what);
+        int x = -1, y = -1;
+        FramedWindowPosition(c.usable, c.client_width, c.client_height, c.borders, &x, &y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+}
+
+TEST(WindowScale, NewWindowUnderOpenboxOn2560x1440IsScale2)
+{
+    // Scale 3 would be 1920 x 1440, and the 25 rows of title bar and bottom border push it
+    // off the screen.
+    EXPECT_EQ(InitialWindowScale(2560, 1440, 1 + 1, 20 + 5), 2);
+}
+
 struct PlacementCase {
     int window_width, window_height;
     int scale, left, top;
@@ -92,6 +137,35 @@ TEST(WindowScale, ChangedRectangleCoversItsScaledPixelsCutToTheWindow)
         EXPECT_EQ(area.y, c.area.y);
         EXPECT_EQ(area.width, c.area.width);
         EXPECT_EQ(area.height, c.area.height);
+    }
+}
+
+struct PointCase {
+    WindowPlacement placement;
+    int window_x, window_y;
+    int x, y;
+};
+
+const PointCase kPointCases[] = {
+    {{1, 0, 0}, 0, 0, 0, 0},          {{1, 0, 0}, 639, 479, 639, 479},
+    {{2, 0, 0}, 1279, 959, 639, 479}, {{2, 0, 0}, 1, 1, 0, 0},
+    {{2, 10, 20}, 10, 20, 0, 0},      {{2, 10, 20}, 9, 19, -1, -1},
+    {{2, 10, 20}, 8, 18, -1, -1},     {{2, 10, 20}, 7, 17, -2, -2},
+    {{3, 0, 0}, 1000, 500, 333, 166}, {{3, 100, 0}, 2020, 1440, 640, 480},
+    {{1, -20, -40}, 0, 0, 20, 40},
+};
+
+TEST(WindowScale, WindowPointMapsToTheScreenPixelItShows)
+{
+    for (const PointCase &c : kPointCases) {
+        SCOPED_TRACE(testing::Message()
+                     << "scale " << c.placement.scale << " at (" << c.placement.left << ", "
+                     << c.placement.top << "), window (" << c.window_x << ", " << c.window_y
+                     << ")");
+        int x = 0, y = 0;
+        WindowPointToScreen(c.placement, c.window_x, c.window_y, &x, &y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
     }
 }
 

@@ -64,6 +64,7 @@ tarvelo_files=(
     "$mandir/man1/tarvelo.1.gz"
     "$datadir/applications/tarvelo.desktop"
     "$datadir/icons/hicolor/scalable/apps/tarvelo.svg"
+    "$datadir/pixmaps/tarvelo.xpm"
 )
 
 install_and_pack() {
