@@ -67,7 +67,9 @@ int StepsToward(float value, float target, const float *X, int direction)
 
 static ArrowPresses MoveToColumn(const PointerInput &input, int x)
 {
-    int column = std::clamp(x - input.chart_x, kPlotLeft, kPlotRight);
+    // A drag may leave the picture by any distance, so the panel column is found in 64 bits.
+    long long offset = (long long)x - input.chart_x;
+    int column = int(std::clamp<long long>(offset, kPlotLeft, kPlotRight));
     float target = ValueNearestColumn(column, input.X);
     float value = *input.value;
     if (target > value)

@@ -1,6 +1,7 @@
 // Tests of the pointer in TARVELO's driver on the in-memory screen: a press, a drag and the
 // wheel show the same frames as the arrow keys that reach the same values, one cycle per
 // step and one present when the steps are done; anywhere else the pointer runs no cycle.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,13 @@ const PointerCase kPointerCases[] = {
      {Press(511, 80), Drag(700, 400), Drag(0, 0), Drag(453, 470), Release(453, 470)},
      Joined({Up(18), Up(30), Down(80), Up(32)}),
      72,
+     45},
+    {"a drag to the int limits stops at the ends of the plot area",
+     72,
+     45,
+     {Press(511, 80), Drag(INT_MIN, 80), Drag(INT_MAX, INT_MIN), Release(INT_MAX, INT_MIN)},
+     Joined({Up(18), Down(50), Up(80)}),
+     120,
      45},
     {"humidity drag; motion after the release moves nothing",
      72,
