@@ -60,8 +60,11 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # kept shorter: 256 bytes still reach every limit of both inputs.
 max_len=1024
 [[ $target == driver ]] && max_len=256
+# A target's tokens, where it has them, steer the mutations towards its stream's structure.
+dict=()
+[[ -f $root/tests/fuzz/$target.dict ]] && dict=(-dict="$root/tests/fuzz/$target.dict")
 status=0
-"$program" -max_total_time="$seconds" -max_len=$max_len -timeout=20 -error_exitcode=1 -rss_limit_mb=2048 \
+"$program" "${dict[@]}" -max_total_time="$seconds" -max_len=$max_len -timeout=20 -error_exitcode=1 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$seeds" \
     >"$log" 2>&1 || status=$?
 
