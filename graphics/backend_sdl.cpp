@@ -24,10 +24,11 @@ struct SdlWindowState {
     std::uint8_t colour_bytes[kColourCount][4]; // palette in the surface's memory layout
     std::uint8_t black_bytes[4];
     WindowPlacement placement;
-    const char *display_name; // the display the environment names, for messages
-    bool needs_full_repaint;  // set by expose and resize events
-    bool close_requested;     // set by quit and window close events
-    long pushed;              // key bytes, pointer events and close requests pushed so far
+    const char *display_name;  // the display the environment names, for messages
+    bool needs_full_repaint;   // set by expose and resize events
+    bool close_requested;      // set by quit and window close events
+    bool fitted_without_frame; // sized before the window manager told its borders
+    long pushed;               // key bytes, pointer events and close requests pushed so far
 };
 
 static SdlWindowState g_window;
@@ -306,6 +307,8 @@ static void HandleEvent(const SDL_Event &event)
     }
 }
 
+static void FitAgainOnceFramed(void);
+
 // Handles what is pending; one close request however many close events came with it, since
 // closing the last window sends both a window close and a quit event.
 static void HandlePendingEvents(void)
@@ -313,6 +316,7 @@ static void HandlePendingEvents(void)
     SDL_Event event;
     while (SDL_PollEvent(&event))
         HandleEvent(event);
+    FitAgainOnceFramed();
     if (g_window.close_requested) {
         g_window.close_requested = false;
         PushCloseRequest();
@@ -431,26 +435,34 @@ static bool StartVideo(char *reason, std::size_t reason_size)
 constexpr int kBorderWaitMs = 250;
 constexpr int kBorderPollMs = 5;
 
-static WindowBorders WaitForBorders(void)
+static bool HasBorders(const WindowBorders &borders)
+{
+    return borders.top != 0 || borders.left != 0 || borders.bottom != 0 || borders.right != 0;
+}
+
+static WindowBorders CurrentBorders(void)
 {
     WindowBorders borders{0, 0, 0, 0};
+    if (SDL_GetWindowBordersSize(g_window.window, &borders.top, &borders.left, &borders.bottom,
+                                 &borders.right) != 0)
+        return WindowBorders{0, 0, 0, 0};
+    return borders;
+}
+
+static WindowBorders WaitForBorders(void)
+{
     Uint32 start = SDL_GetTicks();
     for (;;) {
         SDL_PumpEvents();
-        if (SDL_GetWindowBordersSize(g_window.window, &borders.top, &borders.left, &borders.bottom,
-                                     &borders.right) != 0)
-            return WindowBorders{0, 0, 0, 0};
-        if (borders.top != 0 || borders.left != 0 || borders.bottom != 0 || borders.right != 0)
-            return borders;
-        if (SDL_GetTicks() - start >= Uint32(kBorderWaitMs))
+        WindowBorders borders = CurrentBorders();
+        if (HasBorders(borders) || SDL_GetTicks() - start >= Uint32(kBorderWaitMs))
             return borders;
         SDL_Delay(kBorderPollMs);
     }
 }
 
-static void FitWindowToDisplay(void)
+static void FitWindowToDisplay(const WindowBorders &borders)
 {
-    WindowBorders borders = WaitForBorders();
     int display = SDL_GetWindowDisplayIndex(g_window.window);
     SDL_Rect usable;
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
@@ -463,6 +475,23 @@ static void FitWindowToDisplay(void)
                          borders, &x, &y);
     SDL_SetWindowSize(g_window.window, width, height);
     SDL_SetWindowPosition(g_window.window, x, y);
+    g_window.fitted_without_frame = !HasBorders(borders);
+}
+
+// A busy window manager may frame the window only after the wait; the window is then fitted
+// again, once, with the borders it has got.
+static void FitAgainOnceFramed(void)
+{
+    if (!g_window.fitted_without_frame)
+        return;
+    if ((SDL_GetWindowFlags(g_window.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) !=
+        0) {
+        g_window.fitted_without_frame = false;
+        return;
+    }
+    WindowBorders borders = CurrentBorders();
+    if (HasBorders(borders))
+        FitWindowToDisplay(borders);
 }
 
 // ---- The window icon: the picture the program gave through setwindowicon ----
@@ -500,7 +529,7 @@ bool BackendOpen(char *reason, std::size_t reason_size)
     SDL_SetWindowMinimumSize(g_window.window, kScreenWidth, kScreenHeight);
     ShowWindowIcon();
     SDL_ShowWindow(g_window.window);
-    FitWindowToDisplay();
+    FitWindowToDisplay(WaitForBorders());
 
     if (!FetchSurface())
         return FailWithSdlError(reason, reason_size, "cannot draw into the window");

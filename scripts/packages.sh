@@ -2,8 +2,9 @@
 BUILD_PACKAGES=(g++ cmake make pkgconf)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
+# ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev
-    xvfb xdotool imagemagick x11-utils openbox libx11-dev
+    xvfb xdotool imagemagick libmagickcore-6.q16-6-extra x11-utils openbox libx11-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
     clang libclang-rt-dev)
