@@ -4,16 +4,19 @@
 # screen, it cannot shrink below 640 x 480, maximised and full screen (F11, Alt+Enter) the
 # picture takes the expected whole multiple, centred on black, and those keys still run their
 # cycle. Screenshots are compared pixel for pixel with tarvelo_render's frames, scaled. The
-# window's icon has the pixels of the installed pixmap, as ImageMagick reads that file.
+# window's icon has the pixels of the installed pixmap, as ImageMagick reads that file. With
+# "late" last, the window manager starts only after the window is up, as a slow one would
+# frame it.
 #
 # Usage: tarvelo_desktop.sh TARVELO TARVELO_RENDER XVFB_SESSION WORKDIR WIDTHxHEIGHT
-#        NEW_SCALE MAXIMISED_SCALE FULL_SCREEN_SCALE
+#        NEW_SCALE MAXIMISED_SCALE FULL_SCREEN_SCALE [late]
 set -euo pipefail
 
 tarvelo=$1 render=$2
 source "$3"
 installed_icon=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../packaging" && pwd)/tarvelo.xpm
-work=$4/desktop-$5
+late=${9:-}
+work=$4/desktop-$5${late:+-$late}
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -142,8 +145,14 @@ scale_for() {
 }
 
 start_screen
-start_window_manager
-start_tarvelo
+if [[ $late == late ]]; then
+    start_tarvelo
+    sleep 0.5
+    start_window_manager
+else
+    start_window_manager
+    start_tarvelo
+fi
 
 # The new window, at the scale whose frame fits.
 new_width=$((640 * new_scale)) new_height=$((480 * new_scale))
