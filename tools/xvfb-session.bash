@@ -1,28 +1,26 @@
 # A private virtual X display for tests and benchmarks; source this file, then call
-# start_xvfb (sets XVFB_PID and XVFB_DISPLAY) and, when done, stop_xvfb.
+# start_xvfb [LOG [WIDTHxHEIGHT]] (sets XVFB_PID and XVFB_DISPLAY) and, when done, stop_xvfb.
 
-# Tries display numbers from :90 upwards, skipping those with a socket or lock file, and
-# keeps the first one whose lock file names our server (another may have won the race).
+# Xvfb picks a free display itself and writes its number once it accepts clients; the screen
+# is 1024 x 768 unless a size is given.
 start_xvfb() {
-    local log=${1:-/dev/null} n i
-    for ((n = 90; n < 190; n++)); do
-        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >>"$log" 2>&1 &
-        XVFB_PID=$!
-        for ((i = 0; i < 200; i++)); do
-            is_running "$XVFB_PID" || break
-            if [[ -S /tmp/.X11-unix/X$n && $(tr -d ' ' </tmp/.X$n-lock 2>/dev/null) == "$XVFB_PID" ]] &&
-                DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-                XVFB_DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.05
-        done
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-        XVFB_PID=
+    local log=${1:-/dev/null} size=${2:-1024x768} number_file i
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" </dev/null \
+        >>"$log" 2>&1 &
+    XVFB_PID=$!
+    for ((i = 0; i < 200; i++)); do
+        if [[ -s $number_file ]]; then
+            XVFB_DISPLAY=:$(head -n 1 "$number_file")
+            rm -f "$number_file"
+            return 0
+        fi
+        is_running "$XVFB_PID" || break
+        sleep 0.05
     done
-    echo "start_xvfb: no free display between :90 and :189" >&2
+    rm -f "$number_file"
+    stop_xvfb
+    echo "start_xvfb: Xvfb gave no display number within 10 s" >&2
     return 1
 }
 

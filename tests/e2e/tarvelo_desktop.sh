@@ -32,35 +32,18 @@ done
 source "$(dirname "${BASH_SOURCE[0]}")/tarvelo_session.bash"
 FAIL_LOGS=(openbox.log)
 
-XPID= WM_PID=
+WM_PID=
 cleanup() {
-    local pid
     stop_tarvelo
-    for pid in "$WM_PID" "$XPID"; do
-        if [[ -n $pid ]] && is_running "$pid"; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    if [[ -n $WM_PID ]] && is_running "$WM_PID"; then
+        kill "$WM_PID" 2>/dev/null || true
+        wait "$WM_PID" 2>/dev/null || true
+    fi
+    stop_xvfb
 }
 trap cleanup EXIT
 
 x() { DISPLAY=$XVFB_DISPLAY "$@"; }
-
-# Xvfb picks a free display itself and writes its number to the descriptor given.
-start_screen() {
-    local i
-    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
-        3>"$work/display" </dev/null >"$work/xvfb.log" 2>&1 &
-    XPID=$!
-    for ((i = 0; i < 100; i++)); do
-        [[ -s $work/display ]] && break
-        is_running "$XPID" || fail "Xvfb ended"
-        sleep 0.05
-    done
-    [[ -s $work/display ]] || fail "Xvfb gave no display number"
-    XVFB_DISPLAY=:$(head -n 1 "$work/display")
-}
 
 # Openbox with its default settings (a HOME of its own keeps the user's out), ready once it
 # has announced itself on the root window.
@@ -144,7 +127,7 @@ scale_for() {
     echo $((sx < sy ? sx : sy))
 }
 
-start_screen
+start_xvfb "$work/xvfb.log" "${screen_width}x${screen_height}" || fail "cannot start Xvfb"
 if [[ $late == late ]]; then
     start_tarvelo
     sleep 0.5
