@@ -16,9 +16,14 @@ void RunControlCycle(void)
     inference::Infer(To, Ho, &cycle);
     FSo = cycle.FSo;
     // O is written once, and R ends as after the last of the three inference steps.
+    constexpr const float *last = knowledge_base::FAN_SPEED_SETS[kSetsPerVariable - 1];
+    const float last_scaled[kSetSize] = {
+        Scaled(last[0], cycle.FS_HIGH), Scaled(last[1], cycle.FS_HIGH),
+        Scaled(last[2], cycle.FS_HIGH), Scaled(last[3], cycle.FS_HIGH),
+        Scaled(last[4], cycle.FS_HIGH)};
     for (int k = 0; k < kSetSize; k++) {
         O[k] = cycle.O[k];
-        R[k] = Scaled(knowledge_base::FAN_SPEED_SETS[kSetsPerVariable - 1][k], cycle.FS_HIGH);
+        R[k] = last_scaled[k];
     }
     SetOutput(FSo);
 }
