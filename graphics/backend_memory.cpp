@@ -14,10 +14,14 @@ struct ScriptedEvent {
     bool close;
     bool is_pointer;
     PointerEvent pointer;
+    bool with_previous; // arrives at the same wait as the event before it
 };
 
 struct MemoryBackendState {
     std::deque<ScriptedEvent> script;
+    int arrived = 0;        // events at the front of the script that have reached the keyboard
+    bool in_burst = false;  // between MemoryStartBurst and MemoryEndBurst
+    bool burst_has_event = false;
     void (*wait_hook)(void *context) = nullptr;
     void *wait_context = nullptr;
     bool fail_next_open = false;
@@ -51,28 +55,38 @@ void BackendPresent(const ScreenRect &changed)
     g_memory.present_count++;
 }
 
+static PushResult Deliver(const ScriptedEvent &event)
+{
+    if (event.close)
+        return PushCloseRequest();
+    if (event.is_pointer)
+        return PushPointerEvent(event.pointer);
+    return PushKeyBytes(event.bytes.data(), int(event.bytes.size()));
+}
+
+// A wait lets the next burst of the script arrive; what has arrived goes to the core for as
+// long as it has room, and the rest waits for the next pump, as in a window system's queue.
 void BackendPumpEvents(bool wait)
 {
-    if (!wait)
-        return;
-    if (g_memory.wait_hook != nullptr)
-        g_memory.wait_hook(g_memory.wait_context);
-    if (g_memory.script.empty()) {
-        std::fprintf(stderr, "memory backend: waiting for a key, but the key script is empty\n");
-        std::exit(3);
+    if (wait && g_memory.arrived == 0) {
+        if (g_memory.wait_hook != nullptr)
+            g_memory.wait_hook(g_memory.wait_context);
+        if (g_memory.script.empty()) {
+            std::fprintf(stderr,
+                         "memory backend: waiting for a key, but the key script is empty\n");
+            std::exit(3);
+        }
+        int size = int(g_memory.script.size());
+        g_memory.arrived = 1;
+        while (g_memory.arrived < size && g_memory.script[g_memory.arrived].with_previous)
+            g_memory.arrived++;
     }
-    ScriptedEvent event = g_memory.script.front();
-    g_memory.script.pop_front();
-    if (event.close) {
-        PushCloseRequest();
-        return;
+    while (g_memory.arrived > 0) {
+        if (Deliver(g_memory.script.front()) == kQueueFull)
+            return;
+        g_memory.script.pop_front();
+        g_memory.arrived--;
     }
-    if (event.is_pointer) {
-        PushPointerEvent(event.pointer);
-        return;
-    }
-    for (int byte : event.bytes)
-        PushKeyByte(byte);
 }
 
 int MemoryScreenPixel(int x, int y)
@@ -88,19 +102,37 @@ std::vector<std::uint8_t> MemoryScreenSnapshot(void)
     return std::vector<std::uint8_t>(pixels, pixels + kScreenWidth * kScreenHeight);
 }
 
+static void Queue(ScriptedEvent event)
+{
+    event.with_previous = g_memory.in_burst && g_memory.burst_has_event;
+    g_memory.burst_has_event = g_memory.in_burst;
+    g_memory.script.push_back(std::move(event));
+}
+
 void MemoryQueueKey(std::vector<int> bytes)
 {
-    g_memory.script.push_back({std::move(bytes), false, false, PointerEvent()});
+    Queue({std::move(bytes), false, false, PointerEvent(), false});
 }
 
 void MemoryQueueCloseRequest(void)
 {
-    g_memory.script.push_back({{}, true, false, PointerEvent()});
+    Queue({{}, true, false, PointerEvent(), false});
 }
 
 void MemoryQueuePointer(const PointerEvent &event)
 {
-    g_memory.script.push_back({{}, false, true, event});
+    Queue({{}, false, true, event, false});
+}
+
+void MemoryStartBurst(void)
+{
+    g_memory.in_burst = true;
+    g_memory.burst_has_event = false;
+}
+
+void MemoryEndBurst(void)
+{
+    g_memory.in_burst = false;
 }
 
 int MemoryPendingKeys(void)

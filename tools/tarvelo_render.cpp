@@ -9,6 +9,7 @@
 
 #include "frame_files.h"
 #include "key_names.h"
+#include "keyboard.h"
 #include "palette.h"
 #include "render_frame.h"
 
@@ -66,7 +67,7 @@ static void PrintPalette(void)
 
 static bool EndsProgram(const KeyBytes &key)
 {
-    return key.size() == 1 && (key[0] == 'q' || key[0] == 'Q');
+    return key.size() == 1 && IsQuitKey(key[0]);
 }
 
 static int UsageError(const std::string &message)

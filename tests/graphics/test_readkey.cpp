@@ -76,8 +76,7 @@ TEST_F(Readkey, PendingBytesAreReadWithoutPresenting)
     EXPECT_EQ(readkey(), 77);
     EXPECT_EQ(MemoryPresentCount(), after_wait);
 
-    PushKeyByte('x');
-    PushKeyByte('y');
+    PushText("xy");
     putpixel(2, 2, 3);
     EXPECT_EQ(readkey(), 'x');
     EXPECT_EQ(readkey(), 'y');
@@ -111,7 +110,7 @@ TEST_F(Readkey, CloseRequestIsReturnedAfterTheKeysBeforeIt)
     EXPECT_EQ(readkey(), 'a');
     EXPECT_EQ(readkey(), kKeyCloseRequested);
 
-    PushKeyByte('b');
+    PushText("b");
     PushCloseRequest();
     EXPECT_EQ(readkey(), 'b');
     EXPECT_EQ(readkey(), kKeyCloseRequested);
@@ -158,7 +157,7 @@ TEST_F(Readkey, MotionWithTheSameButtonsReplacesTheMotionBeforeIt)
     PushPointerEvent({kPointerMotion, 1, 1, 1, 0});
     PushPointerEvent({kPointerMotion, 2, 2, 1, 0});
     PushPointerEvent({kPointerMotion, 3, 3, 3, 0}); // other buttons held: kept apart
-    PushKeyByte('k');
+    PushText("k");
     PushPointerEvent({kPointerMotion, 4, 4, 3, 0}); // after a key: kept apart
     const int expected_x[] = {2, 3, -1, 4};
     for (int x : expected_x) {
