@@ -63,17 +63,17 @@ struct ScreenVariable {
     int raise_key, lower_key; // 0 for the output, which no key moves
 };
 
+// clang-format off
 static constexpr ScreenVariable kTemperature = {
-    319, 0,   "Temperature (F)", {"COOL", "WARM", "HOT"}, T,      {COOL, WARM, HOT},
-    10,  170, "T",               10,                      &t_cur, kKeyUp,
-    kKeyDown};
+    319, 0,   "Temperature (F)", {"COOL", "WARM", "HOT"}, T,  {COOL, WARM, HOT},
+    10,  170, "T",  10, &t_cur,  kKeyUp,    kKeyDown};
 static constexpr ScreenVariable kHumidity = {
-    319, 150, "Humidity (%)", {"DRY", "MOIST", "WET"}, H,      {DRY, MOIST, WET},
-    110, 170, "H",            11,                      &h_cur, kKeyRight,
-    kKeyLeft};
+    319, 150, "Humidity (%)",    {"DRY", "MOIST", "WET"}, H,  {DRY, MOIST, WET},
+    110, 170, "H",  11, &h_cur,  kKeyRight, kKeyLeft};
 static constexpr ScreenVariable kFanSpeed = {
-    319, 300, "FanSpeed (rpm)", {"LOW", "MED", "HIGH"}, FS, {LOW, MED, HIGH}, 210, 170, "FS", 14,
-    &fs_cur, 0,   0};
+    319, 300, "FanSpeed (rpm)",  {"LOW", "MED", "HIGH"},  FS, {LOW, MED, HIGH},
+    210, 170, "FS", 14, &fs_cur, 0,         0};
+// clang-format on
 static const ScreenVariable *const kVariables[] = {&kTemperature, &kHumidity, &kFanSpeed};
 static const int kSetColours[3] = {10, 11, 12};
 
@@ -94,7 +94,7 @@ static constexpr PointerInput PointerInputOf(const ScreenVariable &input)
 
 // What the pointer moves: each input in its chart and gauge.
 static constexpr PointerInput kPointerInputs[] = {PointerInputOf(kTemperature),
-                                              PointerInputOf(kHumidity)};
+                                                  PointerInputOf(kHumidity)};
 static const int kPointerInputCount = sizeof kPointerInputs / sizeof kPointerInputs[0];
 
 static void DrawGauge(const ScreenVariable &variable)

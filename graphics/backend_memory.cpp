@@ -19,8 +19,8 @@ struct ScriptedEvent {
 
 struct MemoryBackendState {
     std::deque<ScriptedEvent> script;
-    int arrived = 0;        // events at the front of the script that have reached the keyboard
-    bool in_burst = false;  // between MemoryStartBurst and MemoryEndBurst
+    int arrived = 0;       // events at the front of the script that have reached the keyboard
+    bool in_burst = false; // between MemoryStartBurst and MemoryEndBurst
     bool burst_has_event = false;
     void (*wait_hook)(void *context) = nullptr;
     void *wait_context = nullptr;

@@ -487,8 +487,8 @@ bool BackendOpen(char *reason, std::size_t reason_size)
         return false;
 
     g_window.window =
-        SDL_CreateWindow(WindowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                         kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        SDL_CreateWindow(WindowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (g_window.window == nullptr)
         return FailWithSdlError(reason, reason_size, "cannot open a window");
     SDL_SetWindowMinimumSize(g_window.window, kScreenWidth, kScreenHeight);
@@ -502,25 +502,6 @@ bool BackendOpen(char *reason, std::size_t reason_size)
     SDL_StartTextInput();
     return true;
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SDLWIN_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(SDLWIN_ADDRESS_SANITIZER)
-// SDL_Init connects to D-Bus, and libdbus keeps a read buffer that SDL_Quit cannot free; the
-// leak checker of sanitizer builds would otherwise fail every run of the program on it, and
-// would report the suppression on standard error.
-extern "C" const char *__lsan_default_suppressions(void)
-{
-    return "leak:libdbus-1.so\n";
-}
-extern "C" const char *__lsan_default_options(void)
-{
-    return "print_suppressions=0";
-}
-#endif
 
 void BackendClose(void)
 {

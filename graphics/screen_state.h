@@ -23,9 +23,13 @@ struct DrawingState {
 
 // The whole screen as viewport with clipping, colour 15 on black, solid fill in 15, text
 // left and top, copy mode.
-constexpr DrawingState kDefaultDrawingState = {
-    {0, 0, kScreenWidth - 1, kScreenHeight - 1, 1}, 15, kSolidFill, 15, kCopyMode, kLeftText,
-    kTopText};
+constexpr DrawingState kDefaultDrawingState = {{0, 0, kScreenWidth - 1, kScreenHeight - 1, 1},
+                                               15,
+                                               kSolidFill,
+                                               15,
+                                               kCopyMode,
+                                               kLeftText,
+                                               kTopText};
 
 struct ScreenState {
     std::uint8_t pixels[kScreenHeight][kScreenWidth]; // palette indices 0..15

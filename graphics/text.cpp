@@ -39,7 +39,8 @@ void outtextxy(int x, int y, const char *text)
         for (int row = 0; row < kFontCellSize; row++) {
             for (int column = 0; column < kFontCellSize; column++) {
                 if (rows[row] & (0x80 >> column))
-                    PlotPixelIn(area, cell_left + column, top + row, g_screen.drawing.colour, kCopyMode);
+                    PlotPixelIn(area, cell_left + column, top + row, g_screen.drawing.colour,
+                                kCopyMode);
             }
         }
     }
