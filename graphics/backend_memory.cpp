@@ -2,6 +2,7 @@
 #include "backend.h"
 #include "graphics.h"
 #include "memory_backend.h"
+#include "screen_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ struct MemoryBackendState {
 };
 
 static MemoryBackendState g_memory;
+static ScreenState g_saved_screen;
 
 bool BackendOpen(char *reason, std::size_t reason_size)
 {
@@ -145,6 +147,17 @@ void MemoryResetBackend(void)
     bool open = g_memory.open;
     g_memory = MemoryBackendState();
     g_memory.open = open;
+}
+
+void MemorySaveScreen(void)
+{
+    g_saved_screen = g_screen;
+}
+
+void MemoryRestoreScreen(void)
+{
+    g_screen = g_saved_screen;
+    ResetKeyQueue();
 }
 
 void MemorySetWaitHook(void (*hook)(void *context), void *context)

@@ -4,7 +4,12 @@
 // platform's events; an input that does not fit is refused whole and left to the backend.
 #include "screen_state.h"
 
+// A fuzzing build may set a smaller queue, so that short inputs fill it.
+#ifdef FUZZYFAN_KEY_QUEUE_SIZE
+constexpr int kQueueSize = FUZZYFAN_KEY_QUEUE_SIZE;
+#else
 constexpr int kQueueSize = 256;
+#endif
 
 struct InputEntry {
     int key;              // byte 0..255, kKeyCloseRequested or kKeyPointerEvent

@@ -36,6 +36,11 @@ void MemorySetWaitHook(void (*hook)(void *context), void *context);
 // Makes the next BackendOpen fail with the given reason.
 void MemoryFailNextOpen(const char *reason);
 
+// Keeps a copy of the core's screen (pixels and drawing state), and puts it back with an
+// empty key queue, so that many runs can start from one picture without drawing it again.
+void MemorySaveScreen(void);
+void MemoryRestoreScreen(void);
+
 // Number of presents so far.
 int MemoryPresentCount(void);
 // The rectangle of the latest present; {0, 0, -1, -1} before the first.

@@ -33,8 +33,15 @@ constexpr std::uint8_t kBurstToggle = 0xFE;
 // A byte followed by a count n and a key: that key n + 1 times, so that a short input can
 // make a burst longer than the queue.
 constexpr std::uint8_t kRepeat = 0xFD;
-// Bounds the cycles of one input, so that the fuzzer keeps its pace.
-constexpr int kMaxScriptedEvents = 600;
+// The core's key queue: the fuzzing build makes it small, so that short inputs overfill it.
+#ifdef FUZZYFAN_KEY_QUEUE_SIZE
+constexpr int kKeyQueueSize = FUZZYFAN_KEY_QUEUE_SIZE;
+#else
+constexpr int kKeyQueueSize = 256;
+#endif
+// Bounds the cycles of one input, past a burst of two queues, so that the fuzzer keeps its
+// pace.
+constexpr int kMaxScriptedEvents = 2 * kKeyQueueSize + 32;
 // Pressed once the script is used up, so that the last wait returns; the driver ignores it.
 constexpr int kIdleKey = 'x';
 
@@ -123,6 +130,9 @@ struct Run {
 
 // Fresh pictures by the bits of their state, kept across inputs.
 std::map<std::vector<std::uint32_t>, std::size_t> g_pictures;
+// The state and the screen of the latest wait checked.
+std::vector<std::uint32_t> g_last_state;
+std::uint8_t g_last_screen[kScreenWidth * kScreenHeight];
 
 std::vector<std::uint32_t> StateBits(void)
 {
@@ -167,13 +177,21 @@ void CheckWait(void *context)
     }
     if (t_cur != run->model.t || h_cur != run->model.h)
         Fail(*run, "the inputs are not those of the keys and pointer events delivered");
+    // Most waits show the state and the screen of the wait before them (a key that moves
+    // nothing, an input at its limit): those are compared with that copy, and only a screen
+    // that differs is hashed and held against the fresh picture of its state.
     std::vector<std::uint32_t> state = StateBits();
-    std::size_t screen = ScreenHash();
-    auto known = g_pictures.find(state);
-    if (known == g_pictures.end())
-        run->unchecked.push_back({state, screen, run->waits});
-    else if (known->second != screen)
-        Fail(*run, "the screen is not the fresh picture of its state");
+    if (state != g_last_state ||
+        std::memcmp(g_last_screen, ScreenPixels(), sizeof g_last_screen) != 0) {
+        std::size_t screen = ScreenHash();
+        auto known = g_pictures.find(state);
+        if (known == g_pictures.end())
+            run->unchecked.push_back({state, screen, run->waits});
+        else if (known->second != screen)
+            Fail(*run, "the screen is not the fresh picture of its state");
+        g_last_state = state;
+        std::memcpy(g_last_screen, ScreenPixels(), sizeof g_last_screen);
+    }
     run->waits++;
     if (MemoryPendingKeys() == 0) {
         run->finished = true;
@@ -247,12 +265,21 @@ void QueueStream(FuzzBytes *in, Run *run)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    ResetDriver();
+    // The start-up picture is drawn once; every run starts from a copy of it.
+    static bool started = false;
+    if (!started) {
+        ResetDriver();
+        InitController();
+        MemorySaveScreen();
+        started = true;
+    }
+    MemoryResetBackend();
+    ResetTarveloDriver();
+    MemoryRestoreScreen();
     FuzzBytes in = {data, size};
     Run run{};
     run.model = {kStartTemperature, kStartHumidity, false, -1};
     QueueStream(&in, &run);
-    InitController();
     MemorySetWaitHook(CheckWait, &run);
     while (!run.finished)
         RunControlCycle();
@@ -273,6 +300,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         }
     }
-    ResetDriver();
     return 0;
 }

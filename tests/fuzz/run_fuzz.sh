@@ -31,7 +31,9 @@ clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe"
 if [[ $action == build ]]; then
     mkdir -p "$build"
     log=$build/fuzz_build.log
+    # A key queue of 8 entries lets the driver target overfill it with a few keys.
     flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    flags+=" -DFUZZYFAN_KEY_QUEUE_SIZE=8"
     if ! cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_FUZZ=ON -DBUILD_TESTING=ON \
         -DFUZZYFAN_BUILD_BENCHMARKS=OFF -DFUZZYFAN_BUILD_TARVELO=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
@@ -56,10 +58,11 @@ mkdir -p "$work/corpus" "$work/findings"
 log=$work/fuzz.log
 export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# The driver redraws a whole start-up screen for every state it reaches, so its inputs are
-# kept shorter: 256 bytes still reach every limit of both inputs.
+# Every key the driver target gives runs a whole controller cycle, so its inputs are kept
+# short: 32 bytes overfill the fuzzing build's key queue, and a repeat or a pointer press
+# reaches the limits of both inputs.
 max_len=1024
-[[ $target == driver ]] && max_len=256
+[[ $target == driver ]] && max_len=32
 # A target's tokens, where it has them, steer the mutations towards its stream's structure.
 dict=()
 [[ -f $root/tests/fuzz/$target.dict ]] && dict=(-dict="$root/tests/fuzz/$target.dict")
@@ -69,6 +72,12 @@ status=0
     >"$log" 2>&1 || status=$?
 
 executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+# libFuzzer's last status line: "#N DONE cov: EDGES ft: FEATURES corp: INPUTS/SIZE ...".
+status_line=$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -n 1)
+coverage=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$status_line")
+features=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$status_line")
+corpus=$(sed -n 's/.* corp: \([0-9]*\/[0-9]*[A-Za-z]*\).*/\1/p' <<<"$status_line")
 finding=$(find "$work/findings" -type f | head -n 1)
 if [[ $status -ne 0 || -n $finding ]]; then
     tail -n 60 "$log"
@@ -81,4 +90,6 @@ if [[ $status -ne 0 || -n $finding ]]; then
     fi
     exit 1
 fi
-echo "fuzz_$target: ${executions:-?} executions in $seconds s, no finding"
+echo "fuzz_$target: ${executions:-?} executions in $seconds s (${rate:-?} a second)," \
+    "coverage ${coverage:-?} edges and ${features:-?} features, corpus ${corpus:-?}" \
+    "(inputs/bytes), no finding"
