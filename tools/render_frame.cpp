@@ -26,7 +26,8 @@ static void CaptureWhenScriptIsEmpty(void *context)
     MemoryQueueKey({kIdleKey});
 }
 
-std::vector<std::uint8_t> RenderFrameForKeys(const std::vector<std::vector<int>> &keys)
+std::vector<std::uint8_t> RenderFrameForKeys(const std::vector<std::vector<int>> &keys,
+                                             bool in_one_burst)
 {
     closegraph();
     MemoryResetBackend();
@@ -34,8 +35,11 @@ std::vector<std::uint8_t> RenderFrameForKeys(const std::vector<std::vector<int>>
     InitController();
 
     std::size_t pressed = 0;
+    if (in_one_burst)
+        MemoryStartBurst();
     while (pressed < keys.size() && !EndsProgram(keys[pressed]))
         MemoryQueueKey(keys[pressed++]);
+    MemoryEndBurst();
 
     std::vector<std::uint8_t> frame;
     MemorySetWaitHook(CaptureWhenScriptIsEmpty, &frame);
