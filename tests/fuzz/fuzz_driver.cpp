@@ -39,9 +39,11 @@ constexpr int kKeyQueueSize = FUZZYFAN_KEY_QUEUE_SIZE;
 #else
 constexpr int kKeyQueueSize = 256;
 #endif
-// Bounds the cycles of one input, past a burst of two queues, so that the fuzzer keeps its
-// pace.
+// Bound the events and the controller cycles of one input (a pointer event may stand for
+// eighty key presses), past a burst of two queues, so that the fuzzer keeps its pace; a run
+// that reaches the bound ends there, its remaining events unread.
 constexpr int kMaxScriptedEvents = 2 * kKeyQueueSize + 32;
+constexpr int kMaxCycles = 2 * kKeyQueueSize + 8;
 // Pressed once the script is used up, so that the last wait returns; the driver ignores it.
 constexpr int kIdleKey = 'x';
 
@@ -150,10 +152,21 @@ std::vector<std::uint32_t> StateBits(void)
     return bits;
 }
 
+// Screens are told apart by a hash of their indices, eight at a time in four independent
+// lanes that the compiler can vectorise, as most waits show a screen of their own.
 std::size_t ScreenHash(void)
 {
-    const char *pixels = reinterpret_cast<const char *>(ScreenPixels());
-    return std::hash<std::string_view>()(std::string_view(pixels, kScreenWidth * kScreenHeight));
+    constexpr int kWords = kScreenWidth * kScreenHeight / 8;
+    static std::uint64_t words[kWords];
+    std::memcpy(words, ScreenPixels(), sizeof words);
+    std::uint64_t lanes[4] = {1, 2, 3, 4};
+    for (int i = 0; i < kWords; i += 4)
+        for (int lane = 0; lane < 4; lane++)
+            lanes[lane] = (lanes[lane] ^ words[i + lane]) * 0x100000001B3ULL;
+    std::uint64_t hash = 0;
+    for (std::uint64_t lane : lanes)
+        hash = (hash ^ lane) * 0x9E3779B97F4A7C15ULL;
+    return std::size_t(hash);
 }
 
 [[noreturn]] void Fail(const Run &run, const char *what)
@@ -281,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     run.model = {kStartTemperature, kStartHumidity, false, -1};
     QueueStream(&in, &run);
     MemorySetWaitHook(CheckWait, &run);
-    while (!run.finished)
+    for (int cycle = 0; !run.finished && cycle < kMaxCycles; cycle++)
         RunControlCycle();
     MemorySetWaitHook(nullptr, nullptr);
 

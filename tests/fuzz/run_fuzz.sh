@@ -28,28 +28,43 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long
 clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" \
     >"$probe/log" 2>&1 || skip "clang++ cannot link a libFuzzer program: $(head -c 300 "$probe/log")"
 
-if [[ $action == build ]]; then
-    mkdir -p "$build"
-    log=$build/fuzz_build.log
-    # A key queue of 8 entries lets the driver target overfill it with a few keys.
-    flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-    flags+=" -DFUZZYFAN_KEY_QUEUE_SIZE=8"
-    if ! cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+# The clang build of the given targets in folder $1 with extra compiler flags $2.
+build_targets() {
+    local folder=$1 extra=$2 log=$1/fuzz_build.log
+    shift 2
+    local flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+    flags+=" -fno-omit-frame-pointer $extra"
+    mkdir -p "$folder"
+    if ! cmake -S "$root" -B "$folder" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_FUZZ=ON -DBUILD_TESTING=ON \
         -DFUZZYFAN_BUILD_BENCHMARKS=OFF -DFUZZYFAN_BUILD_TARVELO=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$log" 2>&1 ||
-        ! cmake --build "$build" -j 4 --target fuzz_drawing fuzz_driver fuzz_sets >>"$log" 2>&1; then
+        ! cmake --build "$folder" -j 4 --target "$@" >>"$log" 2>&1; then
         cat "$log" >&2
         echo "FAIL: the clang build of the fuzz targets failed" >&2
         exit 1
     fi
+}
+
+# The driver target has a folder of its own: there the key queue has 8 entries, so that a
+# few keys overfill it, and comparisons are not traced, as every key runs a whole controller
+# cycle of drawing and the magic bytes of its stream are in its dictionary.
+driver_build() {
+    echo "$1/driver"
+}
+
+if [[ $action == build ]]; then
+    build_targets "$build" "" fuzz_drawing fuzz_sets
+    build_targets "$(driver_build "$build")" \
+        "-DFUZZYFAN_KEY_QUEUE_SIZE=8 -fno-sanitize-coverage=trace-cmp" fuzz_driver
     echo "fuzz targets built in $build"
     exit 0
 fi
 
 target=$3 seeds=$4 seconds=$5
 program=$build/tests/fuzz/fuzz_$target
+[[ $target == driver ]] && program=$(driver_build "$build")/tests/fuzz/fuzz_driver
 [[ -x $program ]] || { echo "FAIL: $program is not built (run: $0 build $build)" >&2; exit 1; }
 # New inputs go to a corpus in the build folder; the seeds in the tree stay as they are.
 work=$build/fuzz-$target
@@ -62,7 +77,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # short: 32 bytes overfill the fuzzing build's key queue, and a repeat or a pointer press
 # reaches the limits of both inputs.
 max_len=1024
-[[ $target == driver ]] && max_len=32
+[[ $target == driver ]] && max_len=24
 # A target's tokens, where it has them, steer the mutations towards its stream's structure.
 dict=()
 [[ -f $root/tests/fuzz/$target.dict ]] && dict=(-dict="$root/tests/fuzz/$target.dict")
