@@ -134,7 +134,8 @@ struct Run {
 std::map<std::vector<std::uint32_t>, std::size_t> g_pictures;
 // The state and the screen of the latest wait checked.
 std::vector<std::uint32_t> g_last_state;
-std::uint8_t g_last_screen[kScreenWidth * kScreenHeight];
+constexpr int kScreenWords = kScreenWidth * kScreenHeight / 8;
+std::uint64_t g_last_screen[kScreenWords];
 
 std::vector<std::uint32_t> StateBits(void)
 {
@@ -153,20 +154,24 @@ std::vector<std::uint32_t> StateBits(void)
 }
 
 // Screens are told apart by a hash of their indices, eight at a time in four independent
-// lanes that the compiler can vectorise, as most waits show a screen of their own.
-std::size_t ScreenHash(void)
+// lanes that the compiler can vectorise: the hash of the screen copied into words.
+std::size_t WordsHash(const std::uint64_t *words)
 {
-    constexpr int kWords = kScreenWidth * kScreenHeight / 8;
-    static std::uint64_t words[kWords];
-    std::memcpy(words, ScreenPixels(), sizeof words);
     std::uint64_t lanes[4] = {1, 2, 3, 4};
-    for (int i = 0; i < kWords; i += 4)
+    for (int i = 0; i < kScreenWords; i += 4)
         for (int lane = 0; lane < 4; lane++)
             lanes[lane] = (lanes[lane] ^ words[i + lane]) * 0x100000001B3ULL;
     std::uint64_t hash = 0;
     for (std::uint64_t lane : lanes)
         hash = (hash ^ lane) * 0x9E3779B97F4A7C15ULL;
     return std::size_t(hash);
+}
+
+std::size_t ScreenHash(void)
+{
+    static std::uint64_t words[kScreenWords];
+    std::memcpy(words, ScreenPixels(), sizeof words);
+    return WordsHash(words);
 }
 
 [[noreturn]] void Fail(const Run &run, const char *what)
@@ -196,14 +201,14 @@ void CheckWait(void *context)
     std::vector<std::uint32_t> state = StateBits();
     if (state != g_last_state ||
         std::memcmp(g_last_screen, ScreenPixels(), sizeof g_last_screen) != 0) {
-        std::size_t screen = ScreenHash();
+        std::memcpy(g_last_screen, ScreenPixels(), sizeof g_last_screen);
+        std::size_t screen = WordsHash(g_last_screen);
         auto known = g_pictures.find(state);
         if (known == g_pictures.end())
             run->unchecked.push_back({state, screen, run->waits});
         else if (known->second != screen)
             Fail(*run, "the screen is not the fresh picture of its state");
         g_last_state = state;
-        std::memcpy(g_last_screen, ScreenPixels(), sizeof g_last_screen);
     }
     run->waits++;
     if (MemoryPendingKeys() == 0) {
