@@ -155,7 +155,12 @@ std::vector<std::uint32_t> StateBits(void)
 
 // Screens are told apart by a hash of their indices, eight at a time in four independent
 // lanes that the compiler can vectorise: the hash of the screen copied into words.
-std::size_t WordsHash(const std::uint64_t *words)
+#if defined(__clang__)
+// The words are the target's own copy, so the address checks would only slow the hash down.
+__attribute__((no_sanitize("address")))
+#endif
+std::size_t
+WordsHash(const std::uint64_t *words)
 {
     std::uint64_t lanes[4] = {1, 2, 3, 4};
     for (int i = 0; i < kScreenWords; i += 4)
@@ -318,5 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         }
     }
+    // What the run allocated is freed within it, so that libFuzzer suspects no leak.
+    MemoryResetBackend();
     return 0;
 }
