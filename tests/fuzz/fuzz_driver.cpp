@@ -43,7 +43,7 @@ constexpr int kKeyQueueSize = 256;
 // eighty key presses), past a burst of two queues, so that the fuzzer keeps its pace; a run
 // that reaches the bound ends there, its remaining events unread.
 constexpr int kMaxScriptedEvents = 2 * kKeyQueueSize + 32;
-constexpr int kMaxCycles = 2 * kKeyQueueSize + 8;
+constexpr int kMaxCycles = 2 * kKeyQueueSize;
 // Pressed once the script is used up, so that the last wait returns; the driver ignores it.
 constexpr int kIdleKey = 'x';
 
