@@ -30,11 +30,12 @@ struct GradeLabel {
 static const PanelText kTitlePosition = {159, 10};
 static const PanelText kSetLabelPositions[3] = {{60, 20}, {159, 20}, {259, 20}};
 static const PanelLine kAxes[] = {
-    {32, 130, 32, 25},   // grade axis
-    {32, 130, 288, 130}, // base line
-    {288, 130, 288, 25}, // right border
+    {kPlotLeft, kPlotBase, kPlotLeft, kAxisTop},   // grade axis
+    {kPlotLeft, kPlotBase, kPlotRight, kPlotBase}, // base line
+    {kPlotRight, kPlotBase, kPlotRight, kAxisTop}, // right border
 };
-static const GradeLabel kGradeLabels[] = {{15, 30, "1.0"}, {15, 80, "0.5"}, {15, 130, "0"}};
+static const GradeLabel kGradeLabels[] = {
+    {15, kPlotTop, "1.0"}, {15, (kPlotTop + kPlotBase) / 2, "0.5"}, {15, kPlotBase, "0"}};
 
 static void SetPanelViewport(int x, int y)
 {

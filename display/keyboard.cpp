@@ -1,10 +1,11 @@
 // Reading one key from the screen's keyboard, with extended keys folded into one code.
 #include "keyboard.h"
 
-#include "graphics.h"
-
 // Lead bytes of the two-byte extended keys.
 static const int kExtendedLeads[] = {0, 224};
+
+// The keys that end the program.
+static const int kQuitKeys[] = {'Q', 'q', kKeyCloseRequested};
 
 static bool IsExtendedLead(int byte)
 {
@@ -26,15 +27,21 @@ static int ReadKeyByte(void)
 int GetKey(void)
 {
     int key = readkey();
-    if (key == kKeyPointerEvent)
-        return kKeyPointer;
-    if (key == kKeyCloseRequested)
-        return kKeyWindowClosed;
+    if (key == kKeyPointerEvent || key == kKeyCloseRequested)
+        return key;
     if (IsExtendedLead(key)) {
         key = ReadKeyByte();
         if (key == kKeyCloseRequested)
-            return kKeyWindowClosed;
+            return key;
         key |= 128;
     }
     return key & 0xFF;
+}
+
+bool IsQuitKey(int key)
+{
+    for (int quit : kQuitKeys)
+        if (key == quit)
+            return true;
+    return false;
 }

@@ -8,9 +8,6 @@
 #include "gauges.h"
 #include "input_step.h"
 
-// A wheel event of more notches than this is cut to it, so a wild count cannot stall the
-// program; it is more than any universe has units.
-constexpr int kMaxWheelNotches = 1000;
 // No input's universe has this many whole values; a bound for wild universes.
 constexpr int kMaxSteps = 100000;
 
@@ -86,6 +83,7 @@ static ArrowPresses TurnWheel(const PointerEvent &event, const PointerInput *inp
         const PointerInput &input = inputs[i];
         if (!OverChartOrGauge(input, event.x, event.y))
             continue;
+        // Any backend's event is cut to the bound, so a wild count cannot stall the program.
         int notches = std::clamp(event.wheel, -kMaxWheelNotches, kMaxWheelNotches);
         if (notches < 0)
             notches = -notches;

@@ -11,6 +11,7 @@ void InitGraphics(void)
 {
     int driver = VGA;
     int mode = VGAHI;
+    setwindowtitle("TARVELO");
     const std::uint32_t *icon = TarveloWindowIcon();
     if (icon != nullptr)
         setwindowicon(icon, kWindowIconSize, kWindowIconSize);

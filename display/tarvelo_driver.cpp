@@ -46,73 +46,61 @@ static const HelpLine kHelp[] = {
     {410, "Quit program         - Q,q"},
 };
 
-// One input chart: its panel, its three sets (plotted in colours 10, 11, 12) and, for the
-// inputs, the cursor at the current value.
-struct InputChart {
-    int x, y;
+// One variable of the screen, one row for everything that shows or moves it: its chart panel
+// (three sets plotted in colours 10, 11, 12) and its gauge, and for an input the arrow keys
+// that raise and lower it by one unit, the cursor at its value and the pointer that presses
+// those keys.
+struct ScreenVariable {
+    int chart_x, chart_y;
     const char *title;
     const char *labels[3];
     const float *X;
     const float *sets[3];
-    const float *cursor; // null: no cursor at start-up
+    int gauge_x, gauge_y;
+    const char *gauge_label;
+    int gauge_colour;
+    float *value;
+    int raise_key, lower_key; // 0 for the output, which no key moves
 };
 
-static const InputChart kCharts[] = {
-    {319, 0, "Temperature (F)", {"COOL", "WARM", "HOT"}, T, {COOL, WARM, HOT}, &t_cur},
-    {319, 150, "Humidity (%)", {"DRY", "MOIST", "WET"}, H, {DRY, MOIST, WET}, &h_cur},
-    {319, 300, "FanSpeed (rpm)", {"LOW", "MED", "HIGH"}, FS, {LOW, MED, HIGH}, nullptr},
-};
+// clang-format off
+static constexpr ScreenVariable kTemperature = {
+    319, 0,   "Temperature (F)", {"COOL", "WARM", "HOT"}, T,  {COOL, WARM, HOT},
+    10,  170, "T",  10, &t_cur,  kKeyUp,    kKeyDown};
+static constexpr ScreenVariable kHumidity = {
+    319, 150, "Humidity (%)",    {"DRY", "MOIST", "WET"}, H,  {DRY, MOIST, WET},
+    110, 170, "H",  11, &h_cur,  kKeyRight, kKeyLeft};
+static constexpr ScreenVariable kFanSpeed = {
+    319, 300, "FanSpeed (rpm)",  {"LOW", "MED", "HIGH"},  FS, {LOW, MED, HIGH},
+    210, 170, "FS", 14, &fs_cur, 0,         0};
+// clang-format on
+static const ScreenVariable *const kVariables[] = {&kTemperature, &kHumidity, &kFanSpeed};
 static const int kSetColours[3] = {10, 11, 12};
 
-struct Gauge {
-    int x, y;
-    const char *label;
-    const float *value;
-    const float *X;
-    int colour;
-};
+static bool IsInput(const ScreenVariable &variable)
+{
+    return variable.raise_key != 0;
+}
 
-static const Gauge kTemperatureGauge = {10, 170, "T", &t_cur, T, 10};
-static const Gauge kHumidityGauge = {110, 170, "H", &h_cur, H, 11};
-static const Gauge kFanSpeedGauge = {210, 170, "FS", &fs_cur, FS, 14};
-static const Gauge *const kGauges[] = {&kTemperatureGauge, &kHumidityGauge, &kFanSpeedGauge};
-
-// The output chart at (0, 0) and the fan-speed chart at (319, 300) both carry the output cursor.
+// The output chart at (0, 0) and the fan-speed chart both carry the output cursor.
 static const int kOutputX = 0;
 static const int kOutputY = 0;
-static const int kFanSpeedChartX = 319;
-static const int kFanSpeedChartY = 300;
 
-// What an arrow key moves: one input by one unit within its universe, with its chart
-// cursor and gauge.
-struct InputKey {
-    int key;
-    float *value;
-    const float *X;
-    int direction;
-    int chart_x, chart_y;
-    const Gauge *gauge;
-};
+static constexpr PointerInput PointerInputOf(const ScreenVariable &input)
+{
+    return {input.chart_x, input.chart_y, input.gauge_x,   input.gauge_y,
+            input.X,       input.value,   input.raise_key, input.lower_key};
+}
 
-static const InputKey kInputKeys[] = {
-    {kKeyUp, &t_cur, T, +1, 319, 0, &kTemperatureGauge},
-    {kKeyDown, &t_cur, T, -1, 319, 0, &kTemperatureGauge},
-    {kKeyRight, &h_cur, H, +1, 319, 150, &kHumidityGauge},
-    {kKeyLeft, &h_cur, H, -1, 319, 150, &kHumidityGauge},
-};
-
-static const int kQuitKeys[] = {'Q', 'q', kKeyWindowClosed};
-
-// What the pointer moves: temperature in its chart and gauge, humidity in its own.
-static const PointerInput kPointerInputs[] = {
-    {319, 0, 10, 170, T, &t_cur, kKeyUp, kKeyDown},
-    {319, 150, 110, 170, H, &h_cur, kKeyRight, kKeyLeft},
-};
+// What the pointer moves: each input in its chart and gauge.
+static constexpr PointerInput kPointerInputs[] = {PointerInputOf(kTemperature),
+                                                  PointerInputOf(kHumidity)};
 static const int kPointerInputCount = sizeof kPointerInputs / sizeof kPointerInputs[0];
 
-static void DrawGauge(const Gauge &gauge)
+static void DrawGauge(const ScreenVariable &variable)
 {
-    DrawGaugeValue(gauge.x, gauge.y, *gauge.value, gauge.X, gauge.colour);
+    DrawGaugeValue(variable.gauge_x, variable.gauge_y, *variable.value, variable.X,
+                   variable.gauge_colour);
 }
 
 void InitController(void)
@@ -124,17 +112,17 @@ void InitController(void)
     for (const HelpLine &help : kHelp)
         outtextxy(kHelpX, help.y, help.text);
 
-    for (const InputChart &chart : kCharts) {
-        DrawSetPanel(chart.x, chart.y, chart.title, chart.labels[0], chart.labels[1],
-                     chart.labels[2]);
+    for (const ScreenVariable *chart : kVariables) {
+        DrawSetPanel(chart->chart_x, chart->chart_y, chart->title, chart->labels[0],
+                     chart->labels[1], chart->labels[2]);
         for (int i = 0; i < 3; i++)
-            PlotFuzzySet(chart.x, chart.y, chart.X, chart.sets[i], kSetColours[i]);
-        if (chart.cursor)
-            DrawValueCursor(chart.x, chart.y, *chart.cursor, chart.X);
+            PlotFuzzySet(chart->chart_x, chart->chart_y, chart->X, chart->sets[i], kSetColours[i]);
+        if (IsInput(*chart))
+            DrawValueCursor(chart->chart_x, chart->chart_y, *chart->value, chart->X);
     }
 
-    for (const Gauge *gauge : kGauges) {
-        DrawGaugeFrame(gauge->x, gauge->y, gauge->label);
+    for (const ScreenVariable *gauge : kVariables) {
+        DrawGaugeFrame(gauge->gauge_x, gauge->gauge_y, gauge->gauge_label);
         DrawGauge(*gauge);
     }
 
@@ -153,17 +141,17 @@ static void ToggleOutputOverlays(void)
 {
     PlotFuzzySet(kOutputX, kOutputY, FS, O, 15);
     DrawValueCursor(kOutputX, kOutputY, fs_cur, FS);
-    DrawValueCursor(kFanSpeedChartX, kFanSpeedChartY, fs_cur, FS);
+    DrawValueCursor(kFanSpeed.chart_x, kFanSpeed.chart_y, fs_cur, FS);
 }
 
-static void MoveInput(const InputKey &move)
+static void MoveInput(const ScreenVariable &input, int direction)
 {
-    float *value = move.value;
-    const float *X = move.X;
-    DrawValueCursor(move.chart_x, move.chart_y, *value, X);
-    *value = StepInput(*value, X, move.direction);
-    DrawValueCursor(move.chart_x, move.chart_y, *value, X);
-    DrawGauge(*move.gauge);
+    float *value = input.value;
+    const float *X = input.X;
+    DrawValueCursor(input.chart_x, input.chart_y, *value, X);
+    *value = StepInput(*value, X, direction);
+    DrawValueCursor(input.chart_x, input.chart_y, *value, X);
+    DrawGauge(input);
 }
 
 // The next key: the pending arrow presses of a pointer event first, one per cycle, so the
@@ -176,7 +164,7 @@ static int NextKey(void)
             return g_pending_presses.key;
         }
         int key = GetKey();
-        if (key != kKeyPointer)
+        if (key != kKeyPointerEvent)
             return key;
         PointerEvent event;
         getpointerevent(&event);
@@ -187,15 +175,15 @@ static int NextKey(void)
 
 static void ApplyKey(int key)
 {
-    for (int quit : kQuitKeys) {
-        if (key == quit) {
-            CloseGraphics();
-            std::exit(0);
-        }
+    if (IsQuitKey(key)) {
+        CloseGraphics();
+        std::exit(0);
     }
-    for (const InputKey &move : kInputKeys) {
-        if (key == move.key) {
-            MoveInput(move);
+    for (const ScreenVariable *input : kVariables) {
+        if (!IsInput(*input))
+            continue;
+        if (key == input->raise_key || key == input->lower_key) {
+            MoveInput(*input, key == input->raise_key ? +1 : -1);
             return;
         }
     }
@@ -205,7 +193,7 @@ void SetOutput(float Yo)
 {
     fs_cur = Yo;
     ToggleOutputOverlays();
-    DrawGauge(kFanSpeedGauge);
+    DrawGauge(kFanSpeed);
     ApplyKey(NextKey());
     ToggleOutputOverlays();
 }

@@ -2,6 +2,7 @@
 #include "backend.h"
 #include "graphics.h"
 #include "memory_backend.h"
+#include "screen_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,14 @@ struct ScriptedEvent {
     bool close;
     bool is_pointer;
     PointerEvent pointer;
+    bool with_previous; // arrives at the same wait as the event before it
 };
 
 struct MemoryBackendState {
     std::deque<ScriptedEvent> script;
+    int arrived = 0;       // events at the front of the script that have reached the keyboard
+    bool in_burst = false; // between MemoryStartBurst and MemoryEndBurst
+    bool burst_has_event = false;
     void (*wait_hook)(void *context) = nullptr;
     void *wait_context = nullptr;
     bool fail_next_open = false;
@@ -28,6 +33,7 @@ struct MemoryBackendState {
 };
 
 static MemoryBackendState g_memory;
+static ScreenState g_saved_screen;
 
 bool BackendOpen(char *reason, std::size_t reason_size)
 {
@@ -51,28 +57,38 @@ void BackendPresent(const ScreenRect &changed)
     g_memory.present_count++;
 }
 
+static PushResult Deliver(const ScriptedEvent &event)
+{
+    if (event.close)
+        return PushCloseRequest();
+    if (event.is_pointer)
+        return PushPointerEvent(event.pointer);
+    return PushKeyBytes(event.bytes.data(), int(event.bytes.size()));
+}
+
+// A wait lets the next burst of the script arrive; what has arrived goes to the core for as
+// long as it has room, and the rest waits for the next pump, as in a window system's queue.
 void BackendPumpEvents(bool wait)
 {
-    if (!wait)
-        return;
-    if (g_memory.wait_hook != nullptr)
-        g_memory.wait_hook(g_memory.wait_context);
-    if (g_memory.script.empty()) {
-        std::fprintf(stderr, "memory backend: waiting for a key, but the key script is empty\n");
-        std::exit(3);
+    if (wait && g_memory.arrived == 0) {
+        if (g_memory.wait_hook != nullptr)
+            g_memory.wait_hook(g_memory.wait_context);
+        if (g_memory.script.empty()) {
+            std::fprintf(stderr,
+                         "memory backend: waiting for a key, but the key script is empty\n");
+            std::exit(3);
+        }
+        int size = int(g_memory.script.size());
+        g_memory.arrived = 1;
+        while (g_memory.arrived < size && g_memory.script[g_memory.arrived].with_previous)
+            g_memory.arrived++;
     }
-    ScriptedEvent event = g_memory.script.front();
-    g_memory.script.pop_front();
-    if (event.close) {
-        PushCloseRequest();
-        return;
+    while (g_memory.arrived > 0) {
+        if (Deliver(g_memory.script.front()) == kQueueFull)
+            return;
+        g_memory.script.pop_front();
+        g_memory.arrived--;
     }
-    if (event.is_pointer) {
-        PushPointerEvent(event.pointer);
-        return;
-    }
-    for (int byte : event.bytes)
-        PushKeyByte(byte);
 }
 
 int MemoryScreenPixel(int x, int y)
@@ -88,19 +104,37 @@ std::vector<std::uint8_t> MemoryScreenSnapshot(void)
     return std::vector<std::uint8_t>(pixels, pixels + kScreenWidth * kScreenHeight);
 }
 
+static void Queue(ScriptedEvent event)
+{
+    event.with_previous = g_memory.in_burst && g_memory.burst_has_event;
+    g_memory.burst_has_event = g_memory.in_burst;
+    g_memory.script.push_back(std::move(event));
+}
+
 void MemoryQueueKey(std::vector<int> bytes)
 {
-    g_memory.script.push_back({std::move(bytes), false, false, PointerEvent()});
+    Queue({std::move(bytes), false, false, PointerEvent(), false});
 }
 
 void MemoryQueueCloseRequest(void)
 {
-    g_memory.script.push_back({{}, true, false, PointerEvent()});
+    Queue({{}, true, false, PointerEvent(), false});
 }
 
 void MemoryQueuePointer(const PointerEvent &event)
 {
-    g_memory.script.push_back({{}, false, true, event});
+    Queue({{}, false, true, event, false});
+}
+
+void MemoryStartBurst(void)
+{
+    g_memory.in_burst = true;
+    g_memory.burst_has_event = false;
+}
+
+void MemoryEndBurst(void)
+{
+    g_memory.in_burst = false;
 }
 
 int MemoryPendingKeys(void)
@@ -113,6 +147,17 @@ void MemoryResetBackend(void)
     bool open = g_memory.open;
     g_memory = MemoryBackendState();
     g_memory.open = open;
+}
+
+void MemorySaveScreen(void)
+{
+    g_saved_screen = g_screen;
+}
+
+void MemoryRestoreScreen(void)
+{
+    g_screen = g_saved_screen;
+    ResetKeyQueue();
 }
 
 void MemorySetWaitHook(void (*hook)(void *context), void *context)

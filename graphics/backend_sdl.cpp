@@ -26,9 +26,7 @@ struct SdlWindowState {
     WindowPlacement placement;
     const char *display_name;  // the display the environment names, for messages
     bool needs_full_repaint;   // set by expose and resize events
-    bool close_requested;      // set by quit and window close events
     bool fitted_without_frame; // sized before the window manager told its borders
-    long pushed;               // key bytes, pointer events and close requests pushed so far
 };
 
 static SdlWindowState g_window;
@@ -166,58 +164,36 @@ static void PresentScreen(const ScreenRect *changed)
     }
 }
 
-static void PushByte(int byte)
-{
-    PushKeyByte(byte);
-    g_window.pushed++;
-}
-
 // SDL's scancodes are the keys' HID usages, so the shared table is looked up by them.
-static void HandleKeyDown(const SDL_Keysym &keysym)
+static PushResult HandleKeyDown(const SDL_Keysym &keysym)
 {
     const ConsoleKey *key = FindConsoleKeyByHidUsage(keysym.scancode);
     if (key == nullptr)
-        return;
-    if (key->needs_num_lock_off && (keysym.mod & KMOD_NUM) != 0)
-        return;
-    if (key->lead != kNoLead)
-        PushByte(key->lead);
-    PushByte(key->code);
+        return kNothingToPush;
+    return PushConsoleKey(*key, (keysym.mod & KMOD_NUM) != 0);
 }
 
-// Printable ASCII only; the bytes of other characters are dropped.
-static void HandleText(const char *text)
-{
-    for (const char *c = text; *c != '\0'; c++) {
-        unsigned char byte = static_cast<unsigned char>(*c);
-        if (byte >= 32 && byte <= 126)
-            PushByte(byte);
-    }
-}
-
-static void PushPointer(int action, int window_x, int window_y, int buttons, int wheel)
+static PushResult PushPointer(int action, int window_x, int window_y, int buttons, int wheel)
 {
     PointerEvent pointer{action, 0, 0, buttons, wheel};
     WindowPointToScreen(g_window.placement, window_x, window_y, &pointer.x, &pointer.y);
-    PushPointerEvent(pointer);
-    g_window.pushed++;
+    return PushPointerEvent(pointer);
 }
 
 // SDL numbers the left, middle and right buttons 1, 2, 3 as we do; the others are dropped.
-static void HandleMouseButton(const SDL_MouseButtonEvent &event)
+static PushResult HandleMouseButton(const SDL_MouseButtonEvent &event)
 {
     if (event.button < SDL_BUTTON_LEFT || event.button > SDL_BUTTON_RIGHT)
-        return;
+        return kNothingToPush;
     int action = event.type == SDL_MOUSEBUTTONDOWN ? kPointerPress : kPointerRelease;
-    PushPointer(action, event.x, event.y, event.button, 0);
+    return PushPointer(action, event.x, event.y, event.button, 0);
 }
 
-// Only motion with a button held is a pointer event; SDL's button mask has our bit layout.
-static void HandleMouseMotion(const SDL_MouseMotionEvent &event)
+// SDL's button mask has our bit layout.
+static PushResult HandleMouseMotion(const SDL_MouseMotionEvent &event)
 {
     int held = int(event.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK));
-    if (held != 0)
-        PushPointer(kPointerMotion, event.x, event.y, held, 0);
+    return PushPointer(kPointerMotion, event.x, event.y, held, 0);
 }
 
 // Where the pointer was when the wheel turned; older SDL only tells where it is now.
@@ -232,14 +208,14 @@ static void WheelPosition(const SDL_MouseWheelEvent &event, int *x, int *y)
 #endif
 }
 
-static void HandleMouseWheel(const SDL_MouseWheelEvent &event)
+static PushResult HandleMouseWheel(const SDL_MouseWheelEvent &event)
 {
     int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
     if (notches == 0)
-        return;
+        return kNothingToPush;
     int x = 0, y = 0;
     WheelPosition(event, &x, &y);
-    PushPointer(kPointerWheel, x, y, 0, notches);
+    return PushPointer(kPointerWheel, x, y, 0, notches);
 }
 
 // ---- Full screen: F11 and Alt+Enter, beside the console bytes those keys give ----
@@ -259,88 +235,77 @@ static void HandleWindowKey(const SDL_Keysym &keysym)
         ToggleFullScreen();
 }
 
-static void HandleWindowEvent(const SDL_WindowEvent &event)
+static PushResult HandleWindowEvent(const SDL_WindowEvent &event)
 {
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-        g_window.close_requested = true;
-        break;
+        return PushCloseRequest();
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_EXPOSED:
         g_window.needs_full_repaint = true;
-        break;
+        return kNothingToPush;
     default:
-        break;
+        return kNothingToPush;
     }
 }
 
-static void HandleEvent(const SDL_Event &event)
+// Translates one event; kQueueFull leaves it, untouched, for a later pump. Closing the last
+// window sends both a window close and a quit event, which the core takes as one request.
+static PushResult HandleEvent(const SDL_Event &event)
 {
     switch (event.type) {
     case SDL_QUIT:
-        g_window.close_requested = true;
-        break;
+        return PushCloseRequest();
     case SDL_WINDOWEVENT:
-        HandleWindowEvent(event.window);
-        break;
-    case SDL_KEYDOWN:
-        HandleKeyDown(event.key.keysym);
-        if (!event.key.repeat)
+        return HandleWindowEvent(event.window);
+    case SDL_KEYDOWN: {
+        PushResult result = HandleKeyDown(event.key.keysym);
+        if (result != kQueueFull && !event.key.repeat)
             HandleWindowKey(event.key.keysym);
-        break;
+        return result;
+    }
     case SDL_TEXTINPUT:
-        HandleText(event.text.text);
-        break;
+        return PushText(event.text.text);
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        HandleMouseButton(event.button);
-        break;
+        return HandleMouseButton(event.button);
     case SDL_MOUSEMOTION:
-        HandleMouseMotion(event.motion);
-        break;
+        return HandleMouseMotion(event.motion);
     case SDL_MOUSEWHEEL:
-        HandleMouseWheel(event.wheel);
-        break;
+        return HandleMouseWheel(event.wheel);
     default:
-        break;
+        return kNothingToPush;
     }
 }
 
 static void FitAgainOnceFramed(void);
 
-// Handles what is pending; one close request however many close events came with it, since
-// closing the last window sends both a window close and a quit event.
+// Takes events from SDL's queue only once the core has taken them, so that keys typed while
+// the program was busy or stopped wait there instead of overflowing the core's queue.
 static void HandlePendingEvents(void)
 {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
-        HandleEvent(event);
-    FitAgainOnceFramed();
-    if (g_window.close_requested) {
-        g_window.close_requested = false;
-        PushCloseRequest();
-        g_window.pushed++;
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (HandleEvent(event) == kQueueFull)
+            break;
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
+    FitAgainOnceFramed();
     if (g_window.needs_full_repaint)
         PresentScreen(nullptr);
 }
 
 void BackendPumpEvents(bool wait)
 {
-    long pushed_before = g_window.pushed;
-    HandlePendingEvents();
-    while (wait && g_window.pushed == pushed_before) {
-        SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
-            // Without events the wait could never end; the program hears it as a close.
-            PushCloseRequest();
-            g_window.pushed++;
-            return;
-        }
-        HandleEvent(event);
-        HandlePendingEvents();
+    // SDL_WaitEvent with no event to fill leaves the one it waited for in the queue.
+    if (wait && !SDL_WaitEvent(nullptr)) {
+        // Without events the wait could never end; the program hears it as a close.
+        PushCloseRequest();
+        return;
     }
+    HandlePendingEvents();
 }
 
 void BackendPresent(const ScreenRect &changed)
@@ -522,8 +487,8 @@ bool BackendOpen(char *reason, std::size_t reason_size)
         return false;
 
     g_window.window =
-        SDL_CreateWindow("TARVELO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                         kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        SDL_CreateWindow(WindowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (g_window.window == nullptr)
         return FailWithSdlError(reason, reason_size, "cannot open a window");
     SDL_SetWindowMinimumSize(g_window.window, kScreenWidth, kScreenHeight);
@@ -537,25 +502,6 @@ bool BackendOpen(char *reason, std::size_t reason_size)
     SDL_StartTextInput();
     return true;
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SDLWIN_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(SDLWIN_ADDRESS_SANITIZER)
-// SDL_Init connects to D-Bus, and libdbus keeps a read buffer that SDL_Quit cannot free; the
-// leak checker of sanitizer builds would otherwise fail every run of the program on it, and
-// would report the suppression on standard error.
-extern "C" const char *__lsan_default_suppressions(void)
-{
-    return "leak:libdbus-1.so\n";
-}
-extern "C" const char *__lsan_default_options(void)
-{
-    return "print_suppressions=0";
-}
-#endif
 
 void BackendClose(void)
 {

@@ -20,7 +20,6 @@ constexpr int kModifierShortcut = 1;
 
 struct WebPageState {
     bool open;
-    long pushed;                 // key bytes and pointer events pushed so far
     char dom_code[kDomCodeSize]; // KeyboardEvent.code of the key being handled
 };
 
@@ -31,7 +30,7 @@ static WebPageState g_page;
 // attaches the input listeners; 0 if the browser has no 2D canvas.
 EM_JS(int, AttachToPage,
       (const std::uint32_t *palette, int colour_count, int width, int height, char *code_buffer,
-       int code_size),
+       int code_size, int pushed_result, int full_result, int max_wheel_notches),
       {
           var canvas = Module['canvas'] || document.querySelector('canvas');
           if (!canvas) {
@@ -57,7 +56,8 @@ EM_JS(int, AttachToPage,
               height : height,
               colours : new Uint32Array(colour_count),
               wake : null,
-              listeners : []
+              listeners : [],
+              pending : []
           };
           screen.rgba = new Uint32Array(screen.image.data.buffer);
           for (var i = 0; i < colour_count; i++) {
@@ -67,9 +67,25 @@ EM_JS(int, AttachToPage,
           }
           Module['webScreen'] = screen;
 
-          function wake(pushed)
+          // The page's own queue: each entry offers one event to the program and answers
+          // with the core's PushResult; an event the core has no room for waits here.
+          screen.drain = function()
           {
-              if (pushed && screen.wake) {
+              var pushed = false;
+              while (screen.pending.length > 0) {
+                  var result = screen.pending[0]();
+                  if (result == full_result)
+                      break;
+                  screen.pending.shift();
+                  if (result == pushed_result)
+                      pushed = true;
+              }
+              return pushed;
+          };
+          function offer(push)
+          {
+              screen.pending.push(push);
+              if (screen.drain() && screen.wake) {
                   var resume = screen.wake;
                   screen.wake = null;
                   canvas.dataset.waiting = 'no';
@@ -100,7 +116,14 @@ EM_JS(int, AttachToPage,
           function pointer(exported, event, detail)
           {
               var at = picture(event);
-              wake(exported(at[0], at[1], detail));
+              offer(function() { return exported(at[0], at[1], detail); });
+          }
+          function storeCode(code)
+          {
+              var n = Math.min(code.length, code_size - 1);
+              for (var i = 0; i < n; i++)
+                  HEAPU8[code_buffer + i] = code.charCodeAt(i) & 0x7F;
+              HEAPU8[code_buffer + n] = 0;
           }
           var kBrowserKeys = [ 'F5', 'F11', 'F12' ];
           fit();
@@ -110,18 +133,20 @@ EM_JS(int, AttachToPage,
                   if (event.isComposing)
                       return;
                   var code = event.code || "";
-                  var n = Math.min(code.length, code_size - 1);
-                  for (var i = 0; i < n; i++)
-                      HEAPU8[code_buffer + i] = code.charCodeAt(i) & 0x7F;
-                  HEAPU8[code_buffer + n] = 0;
                   var character = event.key.length == 1 ? event.key.charCodeAt(0) : 0;
                   var shortcut = (event.ctrlKey || event.altKey || event.metaKey) &&
                                  !event.getModifierState('AltGraph');
-                  var pushed = _WebKeyDown(character, shortcut ? 1 : 0);
+                  var modifiers = shortcut ? 1 : 0;
+                  storeCode(code);
+                  if (!_WebKeyGivesBytes(character, modifiers))
+                      return;
                   // Reloading, full screen and the developer tools stay the browser's.
-                  if (pushed && kBrowserKeys.indexOf(code) < 0)
+                  if (kBrowserKeys.indexOf(code) < 0)
                       event.preventDefault();
-                  wake(pushed);
+                  offer(function() {
+                      storeCode(code);
+                      return _WebKeyDown(character, modifiers);
+                  });
               });
           listen(
               canvas, 'pointerdown', function(event) {
@@ -154,12 +179,16 @@ EM_JS(int, AttachToPage,
                   event.preventDefault();
                   if (event.deltaY == 0)
                       return;
-                  // A notch is 100 pixels or 3 lines of scrolling; a page is one notch.
+                  // A notch is 100 pixels or 3 lines of scrolling; a page is one notch. The
+                  // count is bounded here, where it is made, so that it reaches the program's
+                  // int whole and keeps its sign.
                   var notches = 1;
                   if (event.deltaMode == 0)
                       notches = Math.max(1, Math.round(Math.abs(event.deltaY) / 100));
                   else if (event.deltaMode == 1)
                       notches = Math.max(1, Math.round(Math.abs(event.deltaY) / 3));
+                  if (!(notches <= max_wheel_notches))
+                      notches = max_wheel_notches;
                   pointer(_WebPointerWheel, event, event.deltaY < 0 ? notches : -notches);
               });
           listen(
@@ -192,8 +221,8 @@ EM_JS(void, PaintRect, (const std::uint8_t *indices, int left, int top, int widt
     screen.context.putImageData(screen.image, 0, 0, left, top, width, height);
 });
 
-// Suspends the program until a page event has pushed something; meanwhile the canvas says
-// so in data-waiting, for whoever needs to know that the picture is complete.
+// Suspends the program until a page event has been offered to the core; meanwhile the canvas
+// says so in data-waiting, for whoever needs to know that the picture is complete.
 EM_ASYNC_JS(void, WaitForPageEvent, (), {
     var screen = Module['webScreen'];
     await new Promise(function(resolve) {
@@ -202,32 +231,43 @@ EM_ASYNC_JS(void, WaitForPageEvent, (), {
     });
 });
 
-static void PushByte(int byte)
+// Offers the page's queued events to the core for as long as it takes them.
+EM_JS(int, DrainPageEvents, (), {
+    var screen = Module['webScreen'];
+    return screen && screen.drain() ? 1 : 0;
+});
+
+// A key press as the page sees it: the shared table's key of KeyboardEvent.code (in
+// g_page.dom_code), and the character of KeyboardEvent.key (0 if it is not a single one).
+// A keypad key that types a digit has Num Lock on; a shortcut types no text.
+static PushResult TranslateKey(int character, int modifiers, bool push)
 {
-    PushKeyByte(byte);
-    g_page.pushed++;
+    bool types_text = IsTextCharacter(character) && (modifiers & kModifierShortcut) == 0;
+    const ConsoleKey *key = FindConsoleKeyByDomCode(g_page.dom_code);
+    bool gives_key = key != nullptr && !(key->needs_num_lock_off && types_text);
+    if (!push)
+        return gives_key || types_text ? kPushed : kNothingToPush;
+    if (gives_key)
+        return PushConsoleKey(*key, types_text);
+    if (!types_text)
+        return kNothingToPush;
+    const char text[2] = {char(character), '\0'};
+    return PushText(text);
 }
 
-// Called by the page for each key press, with KeyboardEvent.code in g_page.dom_code and the
-// character of KeyboardEvent.key (0 if it is not a single character); 1 if it gave bytes.
+// Called by the page for each key press, to ask whether the key gives bytes (the page then
+// keeps the browser's own action from it).
+extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyGivesBytes(int character, int modifiers)
+{
+    return g_page.open && TranslateKey(character, modifiers, false) == kPushed;
+}
+
+// Called by the page to hand over a key press; a PushResult.
 extern "C" EMSCRIPTEN_KEEPALIVE int WebKeyDown(int character, int modifiers)
 {
     if (!g_page.open)
-        return 0;
-    bool types_text = character >= 32 && character <= 126 && (modifiers & kModifierShortcut) == 0;
-    const ConsoleKey *key = FindConsoleKeyByDomCode(g_page.dom_code);
-    // A keypad key that types a digit has Num Lock on, and gives that digit as text.
-    if (key != nullptr && !(key->needs_num_lock_off && types_text)) {
-        if (key->lead != kNoLead)
-            PushByte(key->lead);
-        PushByte(key->code);
-        return 1;
-    }
-    if (types_text) {
-        PushByte(character);
-        return 1;
-    }
-    return 0;
+        return kNothingToPush;
+    return TranslateKey(character, modifiers, true);
 }
 
 // The core's buttons by the page's MouseEvent.button (0 left, 1 middle, 2 right) and the
@@ -243,25 +283,22 @@ constexpr int kPageButtonCount = int(sizeof kPageButtons / sizeof kPageButtons[0
 static int PushPointer(int action, int x, int y, int buttons, int wheel)
 {
     if (!g_page.open)
-        return 0;
-    PushPointerEvent(PointerEvent{action, x, y, buttons, wheel});
-    g_page.pushed++;
-    return 1;
+        return kNothingToPush;
+    return PushPointerEvent(PointerEvent{action, x, y, buttons, wheel});
 }
 
-// Called by the page for pointer and touch events, in picture coordinates; 1 if the event
-// was pushed.
+// Called by the page for pointer and touch events, in picture coordinates; a PushResult.
 extern "C" EMSCRIPTEN_KEEPALIVE int WebPointerPress(int x, int y, int page_button)
 {
     if (page_button < 0 || page_button >= kPageButtonCount)
-        return 0;
+        return kNothingToPush;
     return PushPointer(kPointerPress, x, y, kPageButtons[page_button].button, 0);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int WebPointerRelease(int x, int y, int page_button)
 {
     if (page_button < 0 || page_button >= kPageButtonCount)
-        return 0;
+        return kNothingToPush;
     return PushPointer(kPointerRelease, x, y, kPageButtons[page_button].button, 0);
 }
 
@@ -273,15 +310,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebButtonHeld(int page_button, int page_butt
     return (page_buttons & kPageButtons[page_button].held_bit) != 0;
 }
 
-// Motion counts only while a button is held, as on the desktop.
 extern "C" EMSCRIPTEN_KEEPALIVE int WebPointerMotion(int x, int y, int page_buttons)
 {
     int held = 0;
     for (const PageButton &b : kPageButtons)
         if (page_buttons & b.held_bit)
             held |= 1 << (b.button - 1);
-    if (held == 0)
-        return 0;
     return PushPointer(kPointerMotion, x, y, held, 0);
 }
 
@@ -294,7 +328,7 @@ bool BackendOpen(char *reason, std::size_t reason_size)
 {
     g_page = WebPageState{};
     if (!AttachToPage(kVgaPalette, kColourCount, kScreenWidth, kScreenHeight, g_page.dom_code,
-                      kDomCodeSize)) {
+                      kDomCodeSize, kPushed, kQueueFull, kMaxWheelNotches)) {
         std::snprintf(reason, reason_size, "this browser cannot draw on a 2D canvas");
         return false;
     }
@@ -321,18 +355,16 @@ void BackendPresent(const ScreenRect &changed)
     PaintRect(ScreenPixels(), left, top, right - left + 1, bottom - top + 1);
 }
 
-// Page events reach the core only while the program is suspended here, since the page runs
-// no handler while the program runs; so nothing is ever pending when this is called.
+// Page events run only while the program is suspended here, and are offered to the core as
+// they come; those it had no room for are offered again on every pump.
 void BackendPumpEvents(bool wait)
 {
-    if (!wait)
-        return;
     if (!g_page.open) {
         // A closed page gives no events, and the wait could never end.
-        PushCloseRequest();
+        if (wait)
+            PushCloseRequest();
         return;
     }
-    long pushed_before = g_page.pushed;
-    while (g_page.pushed == pushed_before)
+    if (!DrainPageEvents() && wait)
         WaitForPageEvent();
 }

@@ -71,6 +71,9 @@ void closegraph(void);
 // The picture the window system shows for the screen's window (its icon): width x height
 // pixels of 0xAARRGGBB, row by row, kept by pointer; used from the next initgraph on.
 void setwindowicon(const std::uint32_t *argb, int width, int height);
+// The title of the screen's window, kept by pointer; used from the next initgraph on. Without
+// one the window has an empty title.
+void setwindowtitle(const char *title);
 
 void cleardevice(void);   // whole screen to black, viewport back to the whole screen
 void clearviewport(void); // current viewport to black
@@ -114,6 +117,9 @@ enum PointerAction {
 constexpr int kPointerLeft = 1;
 constexpr int kPointerMiddle = 2;
 constexpr int kPointerRight = 3;
+
+// The most notches one wheel event counts: a backend cuts a wilder turn to it.
+constexpr int kMaxWheelNotches = 1000;
 
 // One pointer event in the coordinates of the 640 x 480 picture, whatever the window's
 // scale and offset; a drag may leave the picture, so x and y can be any int.

@@ -23,6 +23,17 @@ struct WindowIconImage {
 };
 
 static WindowIconImage g_icon;
+static const char *g_title;
+
+void setwindowtitle(const char *title)
+{
+    g_title = title;
+}
+
+const char *WindowTitle(void)
+{
+    return g_title != nullptr ? g_title : "";
+}
 
 void setwindowicon(const std::uint32_t *argb, int width, int height)
 {

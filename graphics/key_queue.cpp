@@ -1,8 +1,15 @@
 // The input of the screen: a queue of key bytes, pointer events and close requests filled by
-// the backend, read one entry at a time by readkey.
+// the backend, read one entry at a time by readkey. The rules of what a key, a text or a
+// pointer event puts in the queue are here, so that each backend only translates its
+// platform's events; an input that does not fit is refused whole and left to the backend.
 #include "screen_state.h"
 
+// A fuzzing build may set a smaller queue, so that short inputs fill it.
+#ifdef FUZZYFAN_KEY_QUEUE_SIZE
+constexpr int kQueueSize = FUZZYFAN_KEY_QUEUE_SIZE;
+#else
 constexpr int kQueueSize = 256;
+#endif
 
 struct InputEntry {
     int key;              // byte 0..255, kKeyCloseRequested or kKeyPointerEvent
@@ -30,36 +37,90 @@ static InputEntry &EntryAt(int index)
     return g_input.entries[(g_input.first + index) % kQueueSize];
 }
 
-// A full queue drops what comes after, like a keyboard buffer that overflows.
+static int FreeEntries(void)
+{
+    return kQueueSize - g_input.count;
+}
+
 static void PushEntry(const InputEntry &entry)
 {
-    if (g_input.count == kQueueSize)
-        return;
     EntryAt(g_input.count) = entry;
     g_input.count++;
 }
 
-void PushKeyByte(int byte)
+PushResult PushKeyBytes(const int *bytes, int count)
 {
-    PushEntry({byte & 0xFF, PointerEvent()});
+    if (count <= 0)
+        return kNothingToPush;
+    if (count > FreeEntries())
+        return kQueueFull;
+    for (int i = 0; i < count; i++)
+        PushEntry({bytes[i] & 0xFF, PointerEvent()});
+    return kPushed;
 }
 
-void PushCloseRequest(void)
+PushResult PushConsoleKey(const ConsoleKey &key, bool num_lock_on)
 {
+    if (key.needs_num_lock_off && num_lock_on)
+        return kNothingToPush;
+    if (key.lead == kNoLead)
+        return PushKeyBytes(&key.code, 1);
+    const int bytes[2] = {key.lead, key.code};
+    return PushKeyBytes(bytes, 2);
+}
+
+bool IsTextCharacter(int character)
+{
+    return character >= 32 && character <= 126;
+}
+
+// A text longer than the whole queue could never be taken whole, so it is cut to the queue.
+PushResult PushText(const char *text)
+{
+    if (text == nullptr)
+        return kNothingToPush;
+    int bytes[kQueueSize];
+    int count = 0;
+    for (const char *c = text; *c != '\0' && count < kQueueSize; c++) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (IsTextCharacter(byte))
+            bytes[count++] = byte;
+    }
+    return PushKeyBytes(bytes, count);
+}
+
+static InputEntry *LastEntry(void)
+{
+    return g_input.count > 0 ? &EntryAt(g_input.count - 1) : nullptr;
+}
+
+PushResult PushCloseRequest(void)
+{
+    const InputEntry *last = LastEntry();
+    if (last != nullptr && last->key == kKeyCloseRequested)
+        return kPushed;
+    if (FreeEntries() == 0)
+        return kQueueFull;
     PushEntry({kKeyCloseRequested, PointerEvent()});
+    return kPushed;
 }
 
-void PushPointerEvent(const PointerEvent &event)
+PushResult PushPointerEvent(const PointerEvent &event)
 {
-    if (event.action == kPointerMotion && g_input.count > 0) {
-        InputEntry &last = EntryAt(g_input.count - 1);
-        if (last.key == kKeyPointerEvent && last.pointer.action == kPointerMotion &&
-            last.pointer.buttons == event.buttons) {
-            last.pointer = event;
-            return;
+    if (event.action == kPointerMotion) {
+        if (event.buttons == 0)
+            return kNothingToPush;
+        InputEntry *last = LastEntry();
+        if (last != nullptr && last->key == kKeyPointerEvent &&
+            last->pointer.action == kPointerMotion && last->pointer.buttons == event.buttons) {
+            last->pointer = event;
+            return kPushed;
         }
     }
+    if (FreeEntries() == 0)
+        return kQueueFull;
     PushEntry({kKeyPointerEvent, event});
+    return kPushed;
 }
 
 int readkey(void)

@@ -19,17 +19,27 @@ void MemoryQueueKey(std::vector<int> bytes);
 void MemoryQueueCloseRequest(void);
 // Appends one pointer event, delivered in script order with the keys.
 void MemoryQueuePointer(const PointerEvent &event);
+// Events queued between these two arrive together at one wait, as keys typed while the
+// program was busy or stopped do; the core takes what fits and the rest stays pending.
+// Outside a burst each event arrives at a wait of its own.
+void MemoryStartBurst(void);
+void MemoryEndBurst(void);
 // Number of scripted keys, pointer events and close requests not yet delivered.
 int MemoryPendingKeys(void);
 // Drops the script and the hook, clears the failure set below and the record of presents.
 void MemoryResetBackend(void);
 
 // Called each time the program is about to block for a key, before the next scripted key
-// is delivered. With an empty script the process ends with status 3 after the hook.
+// (or burst) arrives. With an empty script the process ends with status 3 after the hook.
 void MemorySetWaitHook(void (*hook)(void *context), void *context);
 
 // Makes the next BackendOpen fail with the given reason.
 void MemoryFailNextOpen(const char *reason);
+
+// Keeps a copy of the core's screen (pixels and drawing state), and puts it back with an
+// empty key queue, so that many runs can start from one picture without drawing it again.
+void MemorySaveScreen(void);
+void MemoryRestoreScreen(void);
 
 // Number of presents so far.
 int MemoryPresentCount(void);

@@ -12,8 +12,8 @@ void putpixel(int x, int y, int colour)
 
 int getpixel(int x, int y)
 {
-    long long sx = (long long)g_screen.viewport.left + x;
-    long long sy = (long long)g_screen.viewport.top + y;
+    long long sx = (long long)g_screen.drawing.viewport.left + x;
+    long long sy = (long long)g_screen.drawing.viewport.top + y;
     if (sx < 0 || sx >= kScreenWidth || sy < 0 || sy >= kScreenHeight)
         return 0;
     return g_screen.pixels[sy][sx];
@@ -62,10 +62,10 @@ static void DrawLine(int x1, int y1, int x2, int y2, int colour, int mode)
     ScreenRect area;
     if (!DrawableArea(&area))
         return;
-    long long u1 = (long long)g_screen.viewport.left + x1;
-    long long v1 = (long long)g_screen.viewport.top + y1;
-    long long u2 = (long long)g_screen.viewport.left + x2;
-    long long v2 = (long long)g_screen.viewport.top + y2;
+    long long u1 = (long long)g_screen.drawing.viewport.left + x1;
+    long long v1 = (long long)g_screen.drawing.viewport.top + y1;
+    long long u2 = (long long)g_screen.drawing.viewport.left + x2;
+    long long v2 = (long long)g_screen.drawing.viewport.top + y2;
     long long u_min = area.left, u_max = area.right, v_min = area.top, v_max = area.bottom;
     bool steep = std::llabs(v2 - v1) > std::llabs(u2 - u1);
     if (steep) {
@@ -110,7 +110,7 @@ static void DrawLine(int x1, int y1, int x2, int y2, int colour, int mode)
 
 void line(int x1, int y1, int x2, int y2)
 {
-    DrawLine(x1, y1, x2, y2, g_screen.colour, g_screen.write_mode);
+    DrawLine(x1, y1, x2, y2, g_screen.drawing.colour, g_screen.drawing.write_mode);
 }
 
 // Four lines that share no pixel, so in exclusive-or mode every outline pixel changes once.
@@ -120,8 +120,8 @@ void rectangle(int left, int top, int right, int bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    int colour = g_screen.colour;
-    int mode = g_screen.write_mode;
+    int colour = g_screen.drawing.colour;
+    int mode = g_screen.drawing.write_mode;
     DrawLine(left, top, right, top, colour, mode);
     if (bottom != top)
         DrawLine(left, bottom, right, bottom, colour, mode);
@@ -146,15 +146,15 @@ void bar(int left, int top, int right, int bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    long long sl = (long long)g_screen.viewport.left + left;
-    long long sr = (long long)g_screen.viewport.left + right;
-    long long st = (long long)g_screen.viewport.top + top;
-    long long sb = (long long)g_screen.viewport.top + bottom;
+    long long sl = (long long)g_screen.drawing.viewport.left + left;
+    long long sr = (long long)g_screen.drawing.viewport.left + right;
+    long long st = (long long)g_screen.drawing.viewport.top + top;
+    long long sb = (long long)g_screen.drawing.viewport.top + bottom;
     if (sr < area.left || sl > area.right || sb < area.top || st > area.bottom)
         return;
     ScreenRect rect = {
         ClampToArea(sl, area.left, area.right), ClampToArea(st, area.top, area.bottom),
         ClampToArea(sr, area.left, area.right), ClampToArea(sb, area.top, area.bottom)};
-    int colour = g_screen.fill_pattern == kEmptyFill ? 0 : g_screen.fill_colour;
+    int colour = g_screen.drawing.fill_pattern == kEmptyFill ? 0 : g_screen.drawing.fill_colour;
     FillScreenRect(rect, area, colour);
 }

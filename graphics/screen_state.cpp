@@ -1,39 +1,21 @@
-// The screen state, its default values, clipped pixel writes and change tracking.
+// The screen state, clipped pixel writes and change tracking.
 #include "screen_state.h"
 
 #include <algorithm>
 
 ScreenState g_screen = {
-    {},
-    {0, 0, kScreenWidth - 1, kScreenHeight - 1, 1},
-    15,
-    kSolidFill,
-    15,
-    kCopyMode,
-    kLeftText,
-    kTopText,
-    kGraphicsOk,
-    "",
-    {0, 0, -1, -1},
-    false,
-    false,
+    {}, kDefaultDrawingState, kGraphicsOk, "", {0, 0, -1, -1}, false, false,
 };
 
 void ResetDrawingState(void)
 {
-    g_screen.viewport = {0, 0, kScreenWidth - 1, kScreenHeight - 1, 1};
-    g_screen.colour = 15;
-    g_screen.fill_pattern = kSolidFill;
-    g_screen.fill_colour = 15;
-    g_screen.write_mode = kCopyMode;
-    g_screen.text_horizontal = kLeftText;
-    g_screen.text_vertical = kTopText;
+    g_screen.drawing = kDefaultDrawingState;
 }
 
 bool DrawableArea(ScreenRect *area)
 {
     *area = {0, 0, kScreenWidth - 1, kScreenHeight - 1};
-    const ViewportSettings &vp = g_screen.viewport;
+    const ViewportSettings &vp = g_screen.drawing.viewport;
     if (vp.clip) {
         area->left = std::max(area->left, vp.left);
         area->top = std::max(area->top, vp.top);
@@ -74,8 +56,8 @@ void PlotPixel(long long x, long long y, int colour, int mode)
 // Wide arithmetic, so that coordinates near the int limits cannot overflow.
 void PlotPixelIn(const ScreenRect &area, long long x, long long y, int colour, int mode)
 {
-    long long sx = g_screen.viewport.left + x;
-    long long sy = g_screen.viewport.top + y;
+    long long sx = g_screen.drawing.viewport.left + x;
+    long long sy = g_screen.drawing.viewport.top + y;
     if (sx < area.left || sx > area.right || sy < area.top || sy > area.bottom)
         return;
     WriteScreenPixel(int(sx), int(sy), colour, mode);

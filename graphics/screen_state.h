@@ -10,8 +10,8 @@
 
 constexpr int kMessageSize = 256;
 
-struct ScreenState {
-    std::uint8_t pixels[kScreenHeight][kScreenWidth]; // palette indices 0..15
+// What the drawing calls draw with; initgraph puts back kDefaultDrawingState.
+struct DrawingState {
     ViewportSettings viewport;
     int colour;
     int fill_pattern;
@@ -19,6 +19,21 @@ struct ScreenState {
     int write_mode;
     int text_horizontal;
     int text_vertical;
+};
+
+// The whole screen as viewport with clipping, colour 15 on black, solid fill in 15, text
+// left and top, copy mode.
+constexpr DrawingState kDefaultDrawingState = {{0, 0, kScreenWidth - 1, kScreenHeight - 1, 1},
+                                               15,
+                                               kSolidFill,
+                                               15,
+                                               kCopyMode,
+                                               kLeftText,
+                                               kTopText};
+
+struct ScreenState {
+    std::uint8_t pixels[kScreenHeight][kScreenWidth]; // palette indices 0..15
+    DrawingState drawing;
     int result;                 // kept for graphresult()
     char message[kMessageSize]; // the text of grapherrormsg(kGraphicsNoDisplay)
     ScreenRect dirty;           // screen pixels written since the last present

@@ -1,4 +1,5 @@
 // Text in the 8 x 8 font: justified on a point, transparent, clipped pixel by pixel.
+#include "floor_divide.h"
 #include "font8x8.h"
 #include "screen_state.h"
 
@@ -15,13 +16,6 @@ static long long BoxStart(long long at, long long length, int justification, int
     return at - length + 1;
 }
 
-// The largest integer not above a / b, for b > 0.
-static long long FloorDivide(long long a, long long b)
-{
-    long long quotient = a / b;
-    return (a % b != 0 && a < 0) ? quotient - 1 : quotient;
-}
-
 void outtextxy(int x, int y, const char *text)
 {
     if (text == nullptr)
@@ -30,11 +24,11 @@ void outtextxy(int x, int y, const char *text)
     if (!DrawableArea(&area))
         return;
     long long n = (long long)std::strlen(text);
-    long long left = BoxStart(x, n * kFontCellSize, g_screen.text_horizontal, kLeftText);
-    long long top = BoxStart(y, kFontCellSize, g_screen.text_vertical, kTopText);
+    long long left = BoxStart(x, n * kFontCellSize, g_screen.drawing.text_horizontal, kLeftText);
+    long long top = BoxStart(y, kFontCellSize, g_screen.drawing.text_vertical, kTopText);
     // Only the cells that reach into the drawable area are visited, so a long text costs no
     // more than the part of it that can be seen.
-    long long screen_left = g_screen.viewport.left + left;
+    long long screen_left = g_screen.drawing.viewport.left + left;
     long long first = std::max(0LL, FloorDivide(area.left - screen_left, kFontCellSize));
     long long last = std::min(n - 1, FloorDivide(area.right - screen_left, kFontCellSize));
     for (long long i = first; i <= last; i++) {
@@ -45,7 +39,8 @@ void outtextxy(int x, int y, const char *text)
         for (int row = 0; row < kFontCellSize; row++) {
             for (int column = 0; column < kFontCellSize; column++) {
                 if (rows[row] & (0x80 >> column))
-                    PlotPixelIn(area, cell_left + column, top + row, g_screen.colour, kCopyMode);
+                    PlotPixelIn(area, cell_left + column, top + row, g_screen.drawing.colour,
+                                kCopyMode);
             }
         }
     }

@@ -1,6 +1,7 @@
 // Whole-number scaling and centring of the screen in a desktop window.
 #include "window_scale.h"
 
+#include "floor_divide.h"
 #include "graphics.h"
 
 #include <algorithm>
@@ -70,15 +71,9 @@ bool ScreenRectInWindow(const WindowPlacement &placement, int window_width, int 
     return true;
 }
 
-static int FloorDivide(int a, int b)
-{
-    int quotient = a / b;
-    return (a % b != 0 && a < 0) ? quotient - 1 : quotient;
-}
-
 void WindowPointToScreen(const WindowPlacement &placement, int window_x, int window_y,
                          int *screen_x, int *screen_y)
 {
-    *screen_x = FloorDivide(window_x - placement.left, placement.scale);
-    *screen_y = FloorDivide(window_y - placement.top, placement.scale);
+    *screen_x = int(FloorDivide((long long)window_x - placement.left, placement.scale));
+    *screen_y = int(FloorDivide((long long)window_y - placement.top, placement.scale));
 }

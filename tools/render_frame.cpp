@@ -6,15 +6,16 @@
 
 #include "fuzzy_engine.h"
 #include "graphics.h"
+#include "keyboard.h"
 #include "memory_backend.h"
 #include "tarvelo_driver.h"
 
 // Pressed after the capture so that the waiting cycle returns; the driver ignores it.
 static const int kIdleKey = 'x';
 
-static bool IsQuitKey(const std::vector<int> &key)
+static bool EndsProgram(const std::vector<int> &key)
 {
-    return key.size() == 1 && (key[0] == 'Q' || key[0] == 'q');
+    return key.size() == 1 && IsQuitKey(key[0]);
 }
 
 static void CaptureWhenScriptIsEmpty(void *context)
@@ -25,7 +26,8 @@ static void CaptureWhenScriptIsEmpty(void *context)
     MemoryQueueKey({kIdleKey});
 }
 
-std::vector<std::uint8_t> RenderFrameForKeys(const std::vector<std::vector<int>> &keys)
+std::vector<std::uint8_t> RenderFrameForKeys(const std::vector<std::vector<int>> &keys,
+                                             bool in_one_burst)
 {
     closegraph();
     MemoryResetBackend();
@@ -33,8 +35,11 @@ std::vector<std::uint8_t> RenderFrameForKeys(const std::vector<std::vector<int>>
     InitController();
 
     std::size_t pressed = 0;
-    while (pressed < keys.size() && !IsQuitKey(keys[pressed]))
+    if (in_one_burst)
+        MemoryStartBurst();
+    while (pressed < keys.size() && !EndsProgram(keys[pressed]))
         MemoryQueueKey(keys[pressed++]);
+    MemoryEndBurst();
 
     std::vector<std::uint8_t> frame;
     MemorySetWaitHook(CaptureWhenScriptIsEmpty, &frame);

@@ -9,6 +9,7 @@
 
 #include "frame_files.h"
 #include "key_names.h"
+#include "keyboard.h"
 #include "palette.h"
 #include "render_frame.h"
 
@@ -19,6 +20,7 @@ constexpr int kUsageError = 2;
 struct RenderRequest {
     const char *out_path;
     bool raw;
+    bool burst;
 };
 
 // The key names, wrapped into indented lines.
@@ -40,13 +42,15 @@ static void PrintKeyNames(std::FILE *to)
 
 static void PrintHelp(std::FILE *to)
 {
-    std::fprintf(to, "Usage: tarvelo_render [--raw] OUT [KEY...]\n"
+    std::fprintf(to, "Usage: tarvelo_render [--raw] [--burst] OUT [KEY...]\n"
                      "       tarvelo_render --palette\n"
                      "\n"
                      "Draws the screen TARVELO shows when it waits for the next key after the\n"
                      "given keys, without a window, and writes it to OUT: a 640 x 480 PNG of\n"
                      "palette indices in the standard VGA colours, or with --raw the 307200\n"
                      "indices (0..15), one byte per pixel, row by row from the top left.\n"
+                     "With --burst the keys arrive all at once, as keys typed while TARVELO\n"
+                     "was stopped do, rather than one at a time; the screen is the same.\n"
                      "--palette prints the 16 colours, RRGGBB in hexadecimal, by index.\n"
                      "\n"
                      "Each KEY is one key press, given as a key name (in any case):\n");
@@ -66,7 +70,7 @@ static void PrintPalette(void)
 
 static bool EndsProgram(const KeyBytes &key)
 {
-    return key.size() == 1 && (key[0] == 'q' || key[0] == 'Q');
+    return key.size() == 1 && IsQuitKey(key[0]);
 }
 
 static int UsageError(const std::string &message)
@@ -78,7 +82,7 @@ static int UsageError(const std::string &message)
 
 int main(int argc, char **argv)
 {
-    RenderRequest request{nullptr, false};
+    RenderRequest request{nullptr, false, false};
     std::vector<KeyBytes> keys;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -92,6 +96,10 @@ int main(int argc, char **argv)
         }
         if (request.out_path == nullptr && arg == "--raw") {
             request.raw = true;
+            continue;
+        }
+        if (request.out_path == nullptr && arg == "--burst") {
+            request.burst = true;
             continue;
         }
         if (request.out_path == nullptr) {
@@ -109,7 +117,7 @@ int main(int argc, char **argv)
     if (request.out_path == nullptr)
         return UsageError("no output file given");
 
-    std::vector<std::uint8_t> frame = RenderFrameForKeys(keys);
+    std::vector<std::uint8_t> frame = RenderFrameForKeys(keys, request.burst);
     bool ok = request.raw ? WriteFrameRaw(request.out_path, frame)
                           : WriteFramePng(request.out_path, frame);
     if (!ok) {

@@ -415,6 +415,42 @@ TEST_F(DriverTest, OtherKeysRunACycleWithUnchangedInputsAndTheSamePicture)
     }
 }
 
+// Keys typed while the program was stopped: 50 cursor right, 200 x and 30 cursor up arrive
+// at one wait, more bytes than the keyboard queue holds. Every key runs its cycle, so the
+// program ends at temperature 102 and humidity 95 with the screen of those keys pressed one
+// at a time, and a key typed after them is read as itself.
+TEST_F(DriverTest, KeysTypedDuringAStallAreAllApplied)
+{
+    std::vector<std::vector<int>> keys;
+    keys.insert(keys.end(), 50, {224, 77});
+    keys.insert(keys.end(), 200, {'x'});
+    keys.insert(keys.end(), 30, {224, 72});
+    keys.push_back({'H'});
+
+    std::vector<Screen> screens;
+    for (bool burst : {false, true}) {
+        SCOPED_TRACE(burst ? "in one burst" : "one key per wait");
+        ResetDriver();
+        std::vector<Wait> waits;
+        StartDriver(&waits);
+        if (burst)
+            MemoryStartBurst();
+        for (std::size_t i = 0; i + 1 < keys.size(); i++)
+            MemoryQueueKey(keys[i]);
+        MemoryEndBurst();
+        MemoryQueueKey(keys.back());
+        MemoryQueueKey({'x'});
+        while (MemoryPendingKeys() > 0)
+            RunControlCycle();
+        EXPECT_TRUE(FloatWithinUlps(t_cur, 102.0f)) << t_cur;
+        EXPECT_TRUE(FloatWithinUlps(h_cur, 95.0f)) << h_cur;
+        ASSERT_FALSE(waits.empty());
+        screens.push_back(waits.back().screen);
+        EXPECT_EQ(waits.size(), burst ? 3u : keys.size() + 1);
+    }
+    EXPECT_TRUE(SameScreen(screens[1], screens[0]));
+}
+
 TEST_F(DriverTest, OutputOverlaysAreGoneWhenTheCycleReturns)
 {
     InitController();

@@ -89,7 +89,7 @@ TEST_F(KeyboardTest, CloseRequestBecomesWindowClosed)
 {
     MemoryQueueCloseRequest();
     MemoryQueueKey({'q'});
-    EXPECT_EQ(GetKey(), kKeyWindowClosed);
+    EXPECT_EQ(GetKey(), kKeyCloseRequested);
     EXPECT_EQ(GetKey(), 'q');
 }
 
@@ -97,7 +97,7 @@ TEST_F(KeyboardTest, CloseRequestAfterLeadByteBecomesWindowClosed)
 {
     MemoryQueueKey({224});
     MemoryQueueCloseRequest();
-    EXPECT_EQ(GetKey(), kKeyWindowClosed);
+    EXPECT_EQ(GetKey(), kKeyCloseRequested);
 }
 
 TEST_F(KeyboardTest, CloseGraphicsClearsTheScreenAndClosesIt)

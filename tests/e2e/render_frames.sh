@@ -95,6 +95,17 @@ for name in no-action undone; do
     cmp -s "$work/start.png" "$work/$name.png" || fail "$name: PNG differs from the first one"
 done
 
+# Keys typed while the program was stopped arrive at once, 300 bytes for a queue of 256:
+# every one of them still runs its cycle, so 50 right, 200 x and 30 up end on the frame of
+# 50 right and 30 up pressed one at a time (x has no action), at 102 F and 95 %.
+frame stall-arrows right*50 up*30
+"$render" --raw --burst "$work/stall.raw" right*50 x*200 up*30 ||
+    fail "stall: tarvelo_render --burst failed"
+cmp -s "$work/stall-arrows.raw" "$work/stall.raw" ||
+    fail "stall: 50 right, 200 x and 30 up in one burst differ from 50 right and 30 up"
+# 102 F: temperature cursor on column 319 + 32 + 198; 95 %: humidity cursor on 319 + 32 + 240.
+expect stall-arrows "549 50 15" "591 200 15"
+
 # The palette has 16 colours and black and white where the screen uses them.
 ((${#vga[@]} == 16)) || fail "tarvelo_render --palette printed ${#vga[@]} colours, not 16"
 [[ ${vga[0]} == 000000 && ${vga[15]} == FFFFFF ]] || fail "index 0 is not black or 15 not white"

@@ -2,7 +2,7 @@
 // and gauge routines, with any arguments. After every call the rules of the library must
 // hold: every pixel an index 0..15, no pixel changed outside the area the call may draw in
 // (compared with a copy of the screen taken before it), and the viewport as it was unless
-// the call sets it.
+// the call sets it. A bar must be exactly its rectangle.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +95,29 @@ void CheckScreen(const char *call, const Area &allowed)
         Fail(call, "a pixel holds an index above 15");
     if (!SameOutside(pixels, allowed))
         Fail(call, "a pixel outside its area changed");
+}
+
+// The exact picture of a bar: every pixel of the rectangle between the corners (in any
+// order, relative to the viewport), cut to the drawable area and the screen, in the fill
+// colour (black for the empty pattern), and nothing else changed.
+void CheckBar(const ViewportSettings &viewport, int pattern, int colour, long long left,
+              long long top, long long right, long long bottom)
+{
+    static std::uint8_t expected[kScreenHeight][kScreenWidth];
+    std::memcpy(expected, g_before, sizeof expected);
+    Area drawable = DrawableUnder(viewport);
+    Area bar = {viewport.left + std::min(left, right), viewport.top + std::min(top, bottom),
+                viewport.left + std::max(left, right), viewport.top + std::max(top, bottom)};
+    long long x0 = std::max({bar.left, drawable.left, 0LL});
+    long long x1 = std::min({bar.right, drawable.right, (long long)kScreenWidth - 1});
+    long long y0 = std::max({bar.top, drawable.top, 0LL});
+    long long y1 = std::min({bar.bottom, drawable.bottom, (long long)kScreenHeight - 1});
+    std::uint8_t index = pattern == kEmptyFill ? 0 : std::uint8_t(colour & 15);
+    for (long long y = y0; y <= y1; y++)
+        for (long long x = x0; x <= x1; x++)
+            expected[y][x] = index;
+    if (std::memcmp(expected, ScreenPixels(), sizeof expected) != 0)
+        Fail("bar", "the screen is not the bar's exact rectangle in its fill colour");
 }
 
 // A universe or a set of grades: one of the built-in ones or five floats of the stream.
@@ -191,8 +214,11 @@ void RunCall(FuzzBytes *in)
     }
     case 9: {
         call = "bar";
+        int pattern = TakeInt(in), colour = TakeInt(in);
+        setfillstyle(pattern, colour);
         int left = TakeInt(in), top = TakeInt(in), right = TakeInt(in), bottom = TakeInt(in);
         bar(left, top, right, bottom);
+        CheckBar(viewport, pattern, colour, left, top, right, bottom);
         allowed = DrawableUnder(viewport);
         break;
     }

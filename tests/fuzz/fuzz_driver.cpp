@@ -1,7 +1,11 @@
 // Fuzz target: TARVELO's driver on the in-memory screen, fed the stream as key bytes (lead
-// bytes 0 and 224 and a lead byte last included) with pointer events mixed in. At every
-// wait for a key the screen must be what a fresh start draws for the values reached, with
-// that cycle's output overlays: no exclusive-or drawing may leave a trace.
+// bytes 0 and 224 and a lead byte last included) with pointer events mixed in, one event per
+// wait or many at once in bursts longer than the keyboard queue, as keys typed while the
+// program was stopped arrive. A model follows every event: at each wait the driver's inputs
+// must be the model's, so no key is lost or misread, and the screen must be the picture a
+// fresh start draws for those values with that cycle's output overlays, so no exclusive-or
+// drawing leaves a trace. Fresh pictures are kept for the whole fuzzing run, as the runs
+// revisit the same few thousand states.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include "fuzzy_engine.h"
 #include "graphics.h"
 #include "memory_backend.h"
+#include "pointer_keys.h"
 #include "tarvelo_driver.h"
 
 namespace
@@ -23,69 +28,200 @@ namespace
 
 // A byte that starts a pointer event; followed by an even byte it is the key byte itself.
 constexpr std::uint8_t kPointerEscape = 0xFF;
+// A byte that starts or ends a burst: the events between arrive at one wait.
+constexpr std::uint8_t kBurstToggle = 0xFE;
+// A byte followed by a count n and a key: that key n + 1 times, so that a short input can
+// make a burst longer than the queue.
+constexpr std::uint8_t kRepeat = 0xFD;
+// The core's key queue: the fuzzing build makes it small, so that short inputs overfill it.
+#ifdef FUZZYFAN_KEY_QUEUE_SIZE
+constexpr int kKeyQueueSize = FUZZYFAN_KEY_QUEUE_SIZE;
+#else
+constexpr int kKeyQueueSize = 256;
+#endif
+// Bound the events and the controller cycles of one input (a pointer event may stand for
+// eighty key presses), past a burst of two queues, so that the fuzzer keeps its pace; a run
+// that reaches the bound ends there, its remaining events unread.
+constexpr int kMaxScriptedEvents = 2 * kKeyQueueSize + 32;
+constexpr int kMaxCycles = 2 * kKeyQueueSize;
 // Pressed once the script is used up, so that the last wait returns; the driver ignores it.
 constexpr int kIdleKey = 'x';
 
-// The driver's values at a wait, which decide the picture it must show.
-struct DriverState {
-    float t, h, fs;
-    float O[kSetSize];
+// The codes of the arrow keys and the universes they move in, written from the program's
+// description: up and down move the temperature within 40..120, right and left the
+// humidity within 20..100, one unit per key.
+constexpr int kUp = 72 + 128, kDown = 80 + 128, kRight = 77 + 128, kLeft = 75 + 128;
+
+// What the program must have done with the events delivered so far.
+struct Model {
+    float t, h;
+    bool after_lead; // a lead byte came, its scan code not yet
+    int drag_input;  // the input a drag goes on in (0 temperature, 1 humidity), or -1
 };
 
-std::vector<std::uint32_t> StateBits(const DriverState &state)
+// The pointer's inputs as the program's screen lays them out: each input chart and gauge.
+struct ModelInputs {
+    PointerInput inputs[2];
+};
+
+ModelInputs InputsOf(Model *model)
 {
-    const float *values[] = {&state.t, &state.h, &state.fs};
-    std::vector<std::uint32_t> bits;
-    for (const float *value : values) {
-        std::uint32_t word;
-        std::memcpy(&word, value, sizeof word);
-        bits.push_back(word);
-    }
-    for (float grade : state.O) {
-        std::uint32_t word;
-        std::memcpy(&word, &grade, sizeof word);
-        bits.push_back(word);
-    }
-    return bits;
+    return {{{319, 0, 10, 170, T, &model->t, kUp, kDown},
+             {319, 150, 110, 170, H, &model->h, kRight, kLeft}}};
 }
 
-// Screens are compared by a hash of their indices: a run may wait a thousand times, and
-// copies of every screen would cost the fuzzer most of its time.
-std::size_t ScreenHash(void)
+void PressKey(Model *model, int code)
 {
-    const char *pixels = reinterpret_cast<const char *>(ScreenPixels());
-    return std::hash<std::string_view>()(std::string_view(pixels, kScreenWidth * kScreenHeight));
+    float *value = code == kUp || code == kDown ? &model->t : &model->h;
+    float low = value == &model->t ? 40.0f : 20.0f;
+    float high = value == &model->t ? 120.0f : 100.0f;
+    if (code == kUp || code == kRight)
+        *value = std::min(*value + 1.0f, high);
+    else if (code == kDown || code == kLeft)
+        *value = std::max(*value - 1.0f, low);
 }
 
-struct WaitSeen {
-    DriverState state;
-    std::size_t screen;
+void ModelKeyByte(Model *model, int byte)
+{
+    if (model->after_lead) {
+        model->after_lead = false;
+        PressKey(model, byte | 128);
+    } else if (byte == 0 || byte == 224) {
+        model->after_lead = true;
+    } else {
+        PressKey(model, byte);
+    }
+}
+
+// The arrow presses the pointer stands for (pointer_keys.h, tested on its own); a pointer
+// event between a lead byte and its scan code is passed over, and motion with no button
+// held is no event at all.
+void ModelPointer(Model *model, const PointerEvent &event)
+{
+    if (model->after_lead || (event.action == kPointerMotion && event.buttons == 0))
+        return;
+    ModelInputs inputs = InputsOf(model);
+    PointerDrag drag{model->drag_input < 0 ? nullptr : &inputs.inputs[model->drag_input]};
+    ArrowPresses presses = ArrowPressesForPointer(event, inputs.inputs, 2, &drag);
+    model->drag_input = drag.input == nullptr ? -1 : int(drag.input - inputs.inputs);
+    for (int i = 0; i < presses.count; i++)
+        PressKey(model, presses.key);
+}
+
+// One scripted event, as the model sees it.
+struct Event {
+    bool is_pointer;
+    int byte;
+    PointerEvent pointer;
 };
 
 struct Run {
-    std::vector<WaitSeen> waits;
+    std::vector<Event> events; // in script order
+    int queued;                // events handed to the memory backend
+    std::size_t applied;       // events the model has followed
+    Model model;
     bool finished;
+    struct Unchecked {
+        std::vector<std::uint32_t> state;
+        std::size_t screen;
+        std::size_t wait;
+    };
+    std::vector<Unchecked> unchecked; // waits whose fresh picture is not yet known
+    std::size_t waits;
 };
 
-void RecordWait(void *context)
+// Fresh pictures by the bits of their state, kept across inputs.
+std::map<std::vector<std::uint32_t>, std::size_t> g_pictures;
+// The state and the screen of the latest wait checked.
+std::vector<std::uint32_t> g_last_state;
+constexpr int kScreenWords = kScreenWidth * kScreenHeight / 8;
+std::uint64_t g_last_screen[kScreenWords];
+
+std::vector<std::uint32_t> StateBits(void)
+{
+    std::vector<std::uint32_t> bits;
+    auto add = [&bits](float value) {
+        std::uint32_t word;
+        std::memcpy(&word, &value, sizeof word);
+        bits.push_back(word);
+    };
+    add(t_cur);
+    add(h_cur);
+    add(fs_cur);
+    for (float grade : O)
+        add(grade);
+    return bits;
+}
+
+// Screens are told apart by a hash of their indices, eight at a time in four independent
+// lanes that the compiler can vectorise: the hash of the screen copied into words.
+#if defined(__clang__)
+// The words are the target's own copy, so the address checks would only slow the hash down.
+__attribute__((no_sanitize("address")))
+#endif
+std::size_t
+WordsHash(const std::uint64_t *words)
+{
+    std::uint64_t lanes[4] = {1, 2, 3, 4};
+    for (int i = 0; i < kScreenWords; i += 4)
+        for (int lane = 0; lane < 4; lane++)
+            lanes[lane] = (lanes[lane] ^ words[i + lane]) * 0x100000001B3ULL;
+    std::uint64_t hash = 0;
+    for (std::uint64_t lane : lanes)
+        hash = (hash ^ lane) * 0x9E3779B97F4A7C15ULL;
+    return std::size_t(hash);
+}
+
+std::size_t ScreenHash(void)
+{
+    static std::uint64_t words[kScreenWords];
+    std::memcpy(words, ScreenPixels(), sizeof words);
+    return WordsHash(words);
+}
+
+[[noreturn]] void Fail(const Run &run, const char *what)
+{
+    std::fprintf(stderr, "wait %zu (t %g, h %g; model t %g, h %g): %s\n", run.waits, t_cur, h_cur,
+                 run.model.t, run.model.h, what);
+    std::abort();
+}
+
+void CheckWait(void *context)
 {
     Run *run = static_cast<Run *>(context);
-    WaitSeen wait;
-    wait.state = {t_cur, h_cur, fs_cur, {}};
-    std::copy(O, O + kSetSize, wait.state.O);
-    wait.screen = ScreenHash();
-    run->waits.push_back(std::move(wait));
+    // Every event handed over before this wait has been read and acted on.
+    std::size_t delivered = std::size_t(run->queued - MemoryPendingKeys());
+    for (; run->applied < delivered && run->applied < run->events.size(); run->applied++) {
+        const Event &event = run->events[run->applied];
+        if (event.is_pointer)
+            ModelPointer(&run->model, event.pointer);
+        else
+            ModelKeyByte(&run->model, event.byte);
+    }
+    if (t_cur != run->model.t || h_cur != run->model.h)
+        Fail(*run, "the inputs are not those of the keys and pointer events delivered");
+    // Most waits show the state and the screen of the wait before them (a key that moves
+    // nothing, an input at its limit): those are compared with that copy, and only a screen
+    // that differs is hashed and held against the fresh picture of its state.
+    std::vector<std::uint32_t> state = StateBits();
+    if (state != g_last_state ||
+        std::memcmp(g_last_screen, ScreenPixels(), sizeof g_last_screen) != 0) {
+        std::memcpy(g_last_screen, ScreenPixels(), sizeof g_last_screen);
+        std::size_t screen = WordsHash(g_last_screen);
+        auto known = g_pictures.find(state);
+        if (known == g_pictures.end())
+            run->unchecked.push_back({state, screen, run->waits});
+        else if (known->second != screen)
+            Fail(*run, "the screen is not the fresh picture of its state");
+        g_last_state = state;
+    }
+    run->waits++;
     if (MemoryPendingKeys() == 0) {
         run->finished = true;
         MemoryQueueKey({kIdleKey});
+        run->queued++;
+        run->events.push_back({false, kIdleKey, PointerEvent()});
     }
-}
-
-// The start-up picture for the state, drawn afresh, with the output overlays of its cycle.
-std::size_t FreshPicture(const DriverState &state)
-{
-    DrawFreshPicture(state.t, state.h, state.fs, state.O);
-    return ScreenHash();
 }
 
 PointerEvent TakePointer(FuzzBytes *in)
@@ -99,60 +235,95 @@ PointerEvent TakePointer(FuzzBytes *in)
     return event;
 }
 
-// Queues the stream as single key bytes and pointer events. A Q or q that would be read as
-// a key of its own ends the program, so it is left out; after a lead byte it is a scan code.
-void QueueStream(FuzzBytes *in)
+void QueueByte(Run *run, int byte)
 {
-    bool after_lead = false;
-    while (FuzzBytesLeft(in)) {
+    MemoryQueueKey({byte});
+    run->events.push_back({false, byte, PointerEvent()});
+    run->queued++;
+}
+
+// Queues the stream as single key bytes, pointer events and bursts. A Q or q that would be
+// read as a key of its own ends the program, so it is left out; after a lead byte it is a
+// scan code.
+void QueueStream(FuzzBytes *in, Run *run)
+{
+    bool after_lead = false, in_burst = false;
+    auto queue_key = [&](int byte) {
+        if (!after_lead && (byte == 'Q' || byte == 'q'))
+            return;
+        QueueByte(run, byte);
+        after_lead = !after_lead && (byte == 0 || byte == 224);
+    };
+    while (FuzzBytesLeft(in) && run->queued < kMaxScriptedEvents) {
         std::uint8_t byte = TakeByte(in);
         if (byte == kPointerEscape && TakeByte(in) % 2 == 1) {
-            MemoryQueuePointer(TakePointer(in));
+            PointerEvent event = TakePointer(in);
+            MemoryQueuePointer(event);
+            run->events.push_back({true, 0, event});
+            run->queued++;
             continue;
         }
-        if (!after_lead && (byte == 'Q' || byte == 'q'))
+        if (byte == kBurstToggle) {
+            in_burst = !in_burst;
+            in_burst ? MemoryStartBurst() : MemoryEndBurst();
             continue;
-        MemoryQueueKey({byte});
-        after_lead = !after_lead && (byte == 0 || byte == 224);
+        }
+        if (byte == kRepeat) {
+            int count = TakeByte(in) + 1;
+            int key[2] = {TakeByte(in), -1};
+            if (key[0] == 0 || key[0] == 224)
+                key[1] = TakeByte(in);
+            for (int i = 0; i < count && run->queued < kMaxScriptedEvents; i++)
+                for (int part : key)
+                    if (part >= 0)
+                        queue_key(part);
+            continue;
+        }
+        queue_key(byte);
     }
+    MemoryEndBurst();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    ResetDriver();
+    // The start-up picture is drawn once; every run starts from a copy of it.
+    static bool started = false;
+    if (!started) {
+        ResetDriver();
+        InitController();
+        MemorySaveScreen();
+        started = true;
+    }
+    MemoryResetBackend();
+    ResetTarveloDriver();
+    MemoryRestoreScreen();
     FuzzBytes in = {data, size};
-    QueueStream(&in);
-    Run run = {{}, false};
-    InitController();
-    MemorySetWaitHook(RecordWait, &run);
-    while (!run.finished)
+    Run run{};
+    run.model = {kStartTemperature, kStartHumidity, false, -1};
+    QueueStream(&in, &run);
+    MemorySetWaitHook(CheckWait, &run);
+    for (int cycle = 0; !run.finished && cycle < kMaxCycles; cycle++)
         RunControlCycle();
     MemorySetWaitHook(nullptr, nullptr);
 
-    // Pictures of states seen before are kept, as long runs revisit the same few states.
-    std::map<std::vector<std::uint32_t>, std::size_t> pictures;
-    for (std::size_t i = 0; i < run.waits.size(); i++) {
-        const WaitSeen &wait = run.waits[i];
-        if (!(wait.state.t >= T[0] && wait.state.t <= T[4] && wait.state.h >= H[0] &&
-              wait.state.h <= H[4])) {
-            std::fprintf(stderr, "wait %zu: temperature %g or humidity %g left its universe\n", i,
-                         wait.state.t, wait.state.h);
-            std::abort();
+    // States seen for the first time get their fresh picture now, once the run is over.
+    for (const Run::Unchecked &wait : run.unchecked) {
+        auto known = g_pictures.find(wait.state);
+        if (known == g_pictures.end()) {
+            float values[3 + kSetSize];
+            std::memcpy(values, wait.state.data(), sizeof values);
+            DrawFreshPicture(values[0], values[1], values[2], values + 3);
+            known = g_pictures.emplace(wait.state, ScreenHash()).first;
         }
-        std::vector<std::uint32_t> key = StateBits(wait.state);
-        auto found = pictures.find(key);
-        if (found == pictures.end())
-            found = pictures.emplace(key, FreshPicture(wait.state)).first;
-        if (wait.screen != found->second) {
-            std::fprintf(stderr,
-                         "wait %zu (t %g, h %g, fs %g): the screen is not the fresh picture of "
-                         "its state\n",
-                         i, wait.state.t, wait.state.h, wait.state.fs);
+        if (known->second != wait.screen) {
+            std::fprintf(stderr, "wait %zu: the screen is not the fresh picture of its state\n",
+                         wait.wait);
             std::abort();
         }
     }
-    ResetDriver();
+    // What the run allocated is freed within it, so that libFuzzer suspects no leak.
+    MemoryResetBackend();
     return 0;
 }

@@ -110,6 +110,53 @@ TEST(KeyTable, OnlyArrowKeysGiveTheCursorCodes)
     }
 }
 
+// The PC keyboard's scan codes (set 1, in hex as IBM lists them) and how the BIOS gives each
+// key to a console program: a grey key and F11/F12 after 0xE0, a function key and a keypad
+// key with Num Lock off after 0x00, the others as their ASCII control character. F11 and
+// F12 are the extended codes 0x85 and 0x86 rather than their scan codes 0x57 and 0x58.
+struct PcKey {
+    const char *dom_code;
+    int lead;
+    int code;
+};
+// clang-format off
+static const PcKey kPcKeys[] = {
+    {"ArrowUp",   0xE0, 0x48}, {"ArrowDown", 0xE0, 0x50}, {"ArrowLeft", 0xE0, 0x4B},
+    {"ArrowRight", 0xE0, 0x4D}, {"Home",     0xE0, 0x47}, {"End",       0xE0, 0x4F},
+    {"PageUp",    0xE0, 0x49}, {"PageDown",  0xE0, 0x51}, {"Insert",    0xE0, 0x52},
+    {"Delete",    0xE0, 0x53},
+    {"F1", 0x00, 0x3B}, {"F2", 0x00, 0x3C}, {"F3", 0x00, 0x3D}, {"F4", 0x00, 0x3E},
+    {"F5", 0x00, 0x3F}, {"F6", 0x00, 0x40}, {"F7", 0x00, 0x41}, {"F8", 0x00, 0x42},
+    {"F9", 0x00, 0x43}, {"F10", 0x00, 0x44}, {"F11", 0xE0, 0x85}, {"F12", 0xE0, 0x86},
+    {"Enter", kNoLead, '\r'}, {"NumpadEnter", kNoLead, '\r'}, {"Escape", kNoLead, 0x1B},
+    {"Tab",   kNoLead, '\t'}, {"Backspace",   kNoLead, '\b'},
+    {"Numpad8", 0x00, 0x48}, {"Numpad2", 0x00, 0x50}, {"Numpad4", 0x00, 0x4B},
+    {"Numpad6", 0x00, 0x4D}, {"Numpad7", 0x00, 0x47}, {"Numpad1", 0x00, 0x4F},
+    {"Numpad9", 0x00, 0x49}, {"Numpad3", 0x00, 0x51}, {"Numpad0", 0x00, 0x52},
+    {"NumpadDecimal", 0x00, 0x53},
+};
+// clang-format on
+
+// Every key of the table gives the bytes of the PC keyboard, and every key of that list is
+// in the table.
+TEST(KeyTable, EveryKeyGivesThePcConsoleBytes)
+{
+    std::set<std::string> listed;
+    for (const PcKey &pc : kPcKeys) {
+        SCOPED_TRACE(pc.dom_code);
+        listed.insert(pc.dom_code);
+        const ConsoleKey *key = FindConsoleKeyByDomCode(pc.dom_code);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->lead, pc.lead);
+        EXPECT_EQ(key->code, pc.code);
+        // The keypad keys that type digits are the ones that need Num Lock off.
+        bool digit_key = std::string(pc.dom_code).rfind("Numpad", 0) == 0 && pc.lead == 0x00;
+        EXPECT_EQ(key->needs_num_lock_off, digit_key);
+    }
+    for (int i = 0; i < kConsoleKeyCount; i++)
+        EXPECT_EQ(listed.count(kConsoleKeys[i].dom_code), 1u) << kConsoleKeys[i].dom_code;
+}
+
 TEST(KeyTable, UnknownKeysAreNotFound)
 {
     EXPECT_EQ(FindConsoleKeyByName("UP"), nullptr);

@@ -3,6 +3,10 @@
 #include "screen_check.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "key_table.h"
 
 namespace
 {
@@ -76,8 +80,7 @@ TEST_F(Readkey, PendingBytesAreReadWithoutPresenting)
     EXPECT_EQ(readkey(), 77);
     EXPECT_EQ(MemoryPresentCount(), after_wait);
 
-    PushKeyByte('x');
-    PushKeyByte('y');
+    PushText("xy");
     putpixel(2, 2, 3);
     EXPECT_EQ(readkey(), 'x');
     EXPECT_EQ(readkey(), 'y');
@@ -111,7 +114,7 @@ TEST_F(Readkey, CloseRequestIsReturnedAfterTheKeysBeforeIt)
     EXPECT_EQ(readkey(), 'a');
     EXPECT_EQ(readkey(), kKeyCloseRequested);
 
-    PushKeyByte('b');
+    PushText("b");
     PushCloseRequest();
     EXPECT_EQ(readkey(), 'b');
     EXPECT_EQ(readkey(), kKeyCloseRequested);
@@ -158,7 +161,7 @@ TEST_F(Readkey, MotionWithTheSameButtonsReplacesTheMotionBeforeIt)
     PushPointerEvent({kPointerMotion, 1, 1, 1, 0});
     PushPointerEvent({kPointerMotion, 2, 2, 1, 0});
     PushPointerEvent({kPointerMotion, 3, 3, 3, 0}); // other buttons held: kept apart
-    PushKeyByte('k');
+    PushText("k");
     PushPointerEvent({kPointerMotion, 4, 4, 3, 0}); // after a key: kept apart
     const int expected_x[] = {2, 3, -1, 4};
     for (int x : expected_x) {
@@ -171,6 +174,108 @@ TEST_F(Readkey, MotionWithTheSameButtonsReplacesTheMotionBeforeIt)
         getpointerevent(&event);
         EXPECT_EQ(event.x, x);
     }
+}
+
+// Keys typed while the program was stopped arrive at once: the 300 bytes of 50 cursor right,
+// 200 x and 30 cursor up do not fit the queue's 256, and none of them may be lost.
+TEST_F(Readkey, BurstLongerThanTheQueueArrivesWholeAndInOrder)
+{
+    std::vector<int> expected;
+    MemoryStartBurst();
+    for (int i = 0; i < 50; i++) {
+        MemoryQueueKey({224, 77});
+        expected.insert(expected.end(), {224, 77});
+    }
+    for (int i = 0; i < 200; i++) {
+        MemoryQueueKey({'x'});
+        expected.push_back('x');
+    }
+    for (int i = 0; i < 30; i++) {
+        MemoryQueueKey({224, 72});
+        expected.insert(expected.end(), {224, 72});
+    }
+    MemoryEndBurst();
+    static int waits;
+    waits = 0;
+    MemorySetWaitHook([](void *) { waits++; }, nullptr);
+    for (std::size_t i = 0; i < expected.size(); i++)
+        ASSERT_EQ(readkey(), expected[i]) << "byte " << i;
+    EXPECT_EQ(waits, 1) << "the burst came at one wait";
+    EXPECT_EQ(MemoryPendingKeys(), 0);
+}
+
+// A two-byte key whose lead byte would be the queue's last entry waits whole for room, so the
+// scan code stays with its lead byte and the next key is not read as one.
+TEST_F(Readkey, TwoByteKeyThatDoesNotFitWaitsWhole)
+{
+    MemoryStartBurst();
+    for (int i = 0; i < 255; i++)
+        MemoryQueueKey({'x'});
+    MemoryQueueKey({224, 72});
+    MemoryEndBurst();
+    MemoryQueueKey({'H'});
+    for (int i = 0; i < 255; i++)
+        ASSERT_EQ(readkey(), 'x') << "byte " << i;
+    EXPECT_EQ(readkey(), 224);
+    EXPECT_EQ(readkey(), 72);
+    EXPECT_EQ(readkey(), 'H');
+}
+
+// What a backend pushes: whole or refused, with the refused input left to it.
+TEST_F(Readkey, FullQueueRefusesWholeInputsAndTakesThemOnceThereIsRoom)
+{
+    const ConsoleKey *up = FindConsoleKeyByName("up");
+    ASSERT_NE(up, nullptr);
+    std::string text(255, 'a');
+    EXPECT_EQ(PushText(text.c_str()), kPushed);
+    EXPECT_EQ(PushConsoleKey(*up, false), kQueueFull);
+    EXPECT_EQ(PushText("bc"), kQueueFull);
+    EXPECT_EQ(PushText("b"), kPushed);
+    EXPECT_EQ(PushText("c"), kQueueFull);
+    EXPECT_EQ(PushPointerEvent({kPointerPress, 1, 2, kPointerLeft, 0}), kQueueFull);
+    EXPECT_EQ(PushCloseRequest(), kQueueFull);
+    EXPECT_EQ(readkey(), 'a');
+    EXPECT_EQ(PushConsoleKey(*up, false), kQueueFull);
+    EXPECT_EQ(readkey(), 'a');
+    EXPECT_EQ(PushConsoleKey(*up, false), kPushed);
+    for (int i = 2; i < 255; i++)
+        ASSERT_EQ(readkey(), 'a');
+    EXPECT_EQ(readkey(), 'b');
+    EXPECT_EQ(readkey(), 224);
+    EXPECT_EQ(readkey(), 72);
+}
+
+// Text keeps printable ASCII, space and tilde included; the rest of a text is dropped, and a
+// text with nothing printable, motion with no button held and a keypad key with Num Lock on
+// push nothing.
+TEST_F(Readkey, CoreRulesOfTextMotionAndKeypadKeys)
+{
+    EXPECT_EQ(PushText(" ~\x1f\x7f\xc3\xa9!"), kPushed);
+    for (int byte : {' ', '~', '!'})
+        EXPECT_EQ(readkey(), byte);
+    EXPECT_EQ(PushText("\t\xc3\xa9"), kNothingToPush);
+    EXPECT_EQ(PushText(""), kNothingToPush);
+    EXPECT_EQ(PushPointerEvent({kPointerMotion, 5, 5, 0, 0}), kNothingToPush);
+    const ConsoleKey *kp8 = FindConsoleKeyByName("kp8");
+    ASSERT_NE(kp8, nullptr);
+    EXPECT_EQ(PushConsoleKey(*kp8, true), kNothingToPush);
+    EXPECT_EQ(PushConsoleKey(*kp8, false), kPushed);
+    const ConsoleKey *enter = FindConsoleKeyByName("enter");
+    ASSERT_NE(enter, nullptr);
+    EXPECT_EQ(PushConsoleKey(*enter, true), kPushed);
+    for (int byte : {0, 72, 13})
+        EXPECT_EQ(readkey(), byte);
+}
+
+// Closing the last window gives both a window close and a quit event: one request.
+TEST_F(Readkey, CloseRequestsInARowAreOne)
+{
+    EXPECT_EQ(PushCloseRequest(), kPushed);
+    EXPECT_EQ(PushCloseRequest(), kPushed);
+    PushText("a");
+    EXPECT_EQ(readkey(), kKeyCloseRequested);
+    EXPECT_EQ(readkey(), 'a');
+    EXPECT_EQ(MemoryPendingKeys(), 0);
 }
 
 } // namespace

@@ -569,6 +569,45 @@ async function testPointerEvents(page, scale, outside)
                        `tap on (200, 400) ${where}`);
 }
 
+// Keys sent by page script in one task reach the program only after the task, more of them
+// than the program's queue of 256 holds: 255 x and then cursor up, whose lead byte would be
+// the 256th entry. None may be lost and the scan code must stay with its lead byte, so a
+// later M (77) is read as itself and not as the scan code of cursor right.
+async function testKeysInOneTask(page)
+{
+    await page.evaluate(() => {
+        const key = (code, key) => window.dispatchEvent(
+            new KeyboardEvent('keydown', {code, key, bubbles: true, cancelable: true}));
+        for (let i = 0; i < 255; i++)
+            key('KeyX', 'x');
+        key('ArrowUp', 'ArrowUp');
+        key('KeyM', 'M');
+    });
+    const expected = [...Array(255).fill('key 120'), 'key 224', 'key 72', 'key 77'];
+    const echoed = [];
+    for (let i = 0; i < 50 && echoed.length < expected.length; i++)
+        echoed.push(...await takeEchoed(page));
+    check(echoed.join(',') === expected.join(','),
+          `255 x, cursor up and M in one task gave ${echoed.length} bytes ending in ` +
+          `[${echoed.slice(252).join(', ')}], not 255 x then [key 224, key 72, key 77]`);
+}
+
+// A wheel turn of any size scrolls its own way: the count of notches is bounded to 1,000
+// before it reaches the program's int, so 2.5e11 pixels down is 1,000 notches down, not a
+// count that wrapped round to a turn up.
+async function testHugeWheelTurns(page)
+{
+    const p = await pagePointOfPixel(page, 400, 100);
+    for (const [deltaY, notches] of [[2.5e11, -1000], [-2.5e11, 1000], [1e300, -1000],
+                                     [150000, -1000], [99900, -999]]) {
+        await page.evaluate(({x, y, deltaY}) => {
+            document.querySelector('canvas').dispatchEvent(new WheelEvent('wheel', {
+                deltaY, deltaMode: 0, clientX: x, clientY: y, bubbles: true, cancelable: true}));
+        }, {x: p.x, y: p.y, deltaY});
+        await expectEchoed(page, [`pointer 4 ${p.at} 0 ${notches}`], `wheel turn of ${deltaY} pixels`);
+    }
+}
+
 async function testInput(browser, port)
 {
     const page = await browser.newPage();
@@ -577,6 +616,8 @@ async function testInput(browser, port)
     await page.goto(`http://127.0.0.1:${port}/input_echo.html`);
     await takeEchoed(page);
     await testKeyBytes(page);
+    await testKeysInOneTask(page);
+    await testHugeWheelTurns(page);
     // Whole scales, and a phone's 0.5625 below the picture's own size.
     for (const [width, height, scale, outside] of [[1400, 1000, 2, [-10, 300]],
                                                    [800, 600, 1, [-10, 300]],
