@@ -12,6 +12,7 @@
 #include "input_step.h"
 #include "keyboard.h"
 #include "pointer_keys.h"
+#include "rules_panel.h"
 #include "screen.h"
 
 float t_cur = kStartTemperature;
@@ -206,6 +207,7 @@ void SetOutput(float Yo)
     fs_cur = Yo;
     ToggleOutputOverlays();
     DrawGauge(kFanSpeedGauge);
+    ShowRulesPanel(t_cur, h_cur);
     ApplyKey(NextKey());
     ToggleOutputOverlays();
 }

@@ -27,7 +27,7 @@ struct WebPageState {
 static WebPageState g_page;
 
 // Finds the page's canvas (Module.canvas, else the first <canvas>, else a new one), gives it a
-// 640 x 480 bitmap in black, keeps it at the largest whole scale that fits the window, and
+// 640 x 480 bitmap in black, keeps it at the largest whole scale that fits its parent, and
 // attaches the input listeners; 0 if the browser has no 2D canvas.
 EM_JS(int, AttachToPage,
       (const std::uint32_t *palette, int colour_count, int width, int height, char *code_buffer,
@@ -82,9 +82,11 @@ EM_JS(int, AttachToPage,
               target.addEventListener(type, handler, options);
               screen.listeners.push([ target, type, handler, options ]);
           }
+          // The canvas fits the box the page gives it: its parent's.
           function fit()
           {
-              var fits = Math.min(window.innerWidth / width, window.innerHeight / height);
+              var area = canvas.parentElement || document.body;
+              var fits = Math.min(area.clientWidth / width, area.clientHeight / height);
               var scale = fits >= 1 ? Math.floor(fits) : fits;
               canvas.style.width = width * scale + 'px';
               canvas.style.height = height * scale + 'px';
@@ -102,7 +104,8 @@ EM_JS(int, AttachToPage,
               var at = picture(event);
               wake(exported(at[0], at[1], detail));
           }
-          var kBrowserKeys = [ 'F5', 'F11', 'F12' ];
+          // Tab moves the focus on from the canvas, so that no keyboard user is kept there.
+          var kBrowserKeys = [ 'F5', 'F11', 'F12', 'Tab' ];
           fit();
           listen(window, 'resize', fit);
           listen(
@@ -118,7 +121,7 @@ EM_JS(int, AttachToPage,
                   var shortcut = (event.ctrlKey || event.altKey || event.metaKey) &&
                                  !event.getModifierState('AltGraph');
                   var pushed = _WebKeyDown(character, shortcut ? 1 : 0);
-                  // Reloading, full screen and the developer tools stay the browser's.
+                  // Reloading, full screen, the developer tools and Tab stay the browser's.
                   if (pushed && kBrowserKeys.indexOf(code) < 0)
                       event.preventDefault();
                   wake(pushed);
