@@ -64,14 +64,16 @@ void ShowRulesPanel(float To, float Ho)
     }
     CycleExplanation E;
     ExplainControlCycle(To, Ho, &E);
-    // Temperature, humidity and fan speed with two decimals as QUENDIS prints them; grades
-    // with three.
+    // Temperature, humidity and fan speed with two decimals as QUENDIS prints them; the
+    // antecedents and strengths with four, which holds every product of two grades of whole
+    // inputs exactly.
     char text[kTextSize];
     int used = 0;
     Append(text, &used, "%.2f\n%.2f\n%.2f", double(E.To), double(E.Ho), double(E.FSo));
     for (float antecedent : E.antecedent)
-        Append(text, &used, "\n%.3f", double(antecedent));
-    for (float strength : {E.FS_LOW, E.FS_MED, E.FS_HIGH})
-        Append(text, &used, "\n%.3f", double(strength));
+        Append(text, &used, "\n%.4f", double(antecedent));
+    const float strengths[kSetsPerVariable] = {E.FS_LOW, E.FS_MED, E.FS_HIGH};
+    for (float strength : strengths)
+        Append(text, &used, "\n%.4f", double(strength));
     GiveCycleToPage(text, E.deciding_rule[0], E.deciding_rule[1], E.deciding_rule[2]);
 }
