@@ -809,6 +809,9 @@ async function testPanel(browser, port)
                                             `${step.press.length > 3 ? ` ... (${step.press.length})` : ''}`,
                             step.fanSpeed);
         checkRowLooks(shown.rules, `at ${t} F, ${h} %`);
+        // The page as README shows it, at 70 F and 70 %.
+        if (t === 70 && h === 70)
+            await page.screenshot({path: path.join(workDir, 'page.png')});
     }
 
     // Pointer actions are said once they settle: nothing while the button is held, then the
@@ -852,8 +855,6 @@ async function testPanel(browser, port)
     check(shown.spoken.slice(spokenCount).join('\n') === spokenLine(afterTap),
           `after a tap the live region said ${JSON.stringify(shown.spoken.slice(spokenCount))}`);
     spokenCount = shown.spoken.length;
-    // The page as README shows it.
-    await page.screenshot({path: path.join(workDir, 'page.png')});
 
     // Tab leaves the canvas for the panel (the program sees a key that changes nothing), and
     // Shift+Tab goes back.
