@@ -49,6 +49,25 @@ void WriteNumber(std::FILE *out, float xo)
     std::fputs(text, out);
 }
 
+void WriteRange(std::FILE *out, const ExportVariable &v, const char *between)
+{
+    WriteNumber(out, v.X[0]);
+    std::fputs(between, out);
+    WriteNumber(out, v.X[kSetSize - 1]);
+}
+
+void WriteSetPoints(std::FILE *out, const ExportVariable &v, int s, const char *open,
+                    const char *comma, const char *close)
+{
+    for (int i = 0; i < kSetSize; i++) {
+        std::fputs(open, out);
+        WriteNumber(out, v.X[i]);
+        std::fputs(comma, out);
+        WriteNumber(out, v.sets[s][i]);
+        std::fputs(close, out);
+    }
+}
+
 void WriteHeaderComment(std::FILE *out, const char *mark, const char *format)
 {
     const char *const lines[] = {

@@ -31,6 +31,13 @@ void WriteRuleInWords(std::FILE *out, const FuzzyRule &rule);
 // xo as the shortest decimal text that reads back as the same float.
 void WriteNumber(std::FILE *out, float xo);
 
+// The lowest and the highest breakpoint of v, with `between` between them.
+void WriteRange(std::FILE *out, const ExportVariable &v, const char *between);
+
+// The five points of v's set number s, each as `open` x `comma` grade `close`.
+void WriteSetPoints(std::FILE *out, const ExportVariable &v, int s, const char *open,
+                    const char *comma, const char *close);
+
 // The comment at the top of every export, each line after the format's comment mark: what the
 // file holds, its units, the operators, and that `format` takes its own centroid where this
 // controller takes a segment-midpoint one.

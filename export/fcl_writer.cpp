@@ -7,19 +7,11 @@
 static void WriteRangeAndTerms(std::FILE *out, const ExportVariable &v)
 {
     std::fputs("  RANGE := (", out);
-    WriteNumber(out, v.X[0]);
-    std::fputs(" .. ", out);
-    WriteNumber(out, v.X[kSetSize - 1]);
+    WriteRange(out, v, " .. ");
     std::fputs(");\n", out);
     for (int s = 0; s < kSetsPerVariable; s++) {
         std::fprintf(out, "  TERM %s :=", v.set_names[s]);
-        for (int i = 0; i < kSetSize; i++) {
-            std::fputs(" (", out);
-            WriteNumber(out, v.X[i]);
-            std::fputs(", ", out);
-            WriteNumber(out, v.sets[s][i]);
-            std::fputc(')', out);
-        }
+        WriteSetPoints(out, v, s, " (", ", ", ")");
         std::fputs(";\n", out);
     }
 }

@@ -9,9 +9,7 @@
 static void WriteVariable(std::FILE *out, const char *section, const ExportVariable &v)
 {
     std::fprintf(out, "[%s]\nName='%s'\nRange=[", section, v.name);
-    WriteNumber(out, v.X[0]);
-    std::fputc(' ', out);
-    WriteNumber(out, v.X[kSetSize - 1]);
+    WriteRange(out, v, " ");
     std::fprintf(out, "]\nNumMFs=%d\n", kSetsPerVariable);
     for (int s = 0; s < kSetsPerVariable; s++) {
         float shape[4];

@@ -4,12 +4,10 @@
 
 #include "export_variables.h"
 
-static void WriteRange(std::FILE *out, const ExportVariable &v)
+static void WriteRangeLines(std::FILE *out, const ExportVariable &v)
 {
     std::fputs("  range: ", out);
-    WriteNumber(out, v.X[0]);
-    std::fputc(' ', out);
-    WriteNumber(out, v.X[kSetSize - 1]);
+    WriteRange(out, v, " ");
     std::fputs("\n  lock-range: false\n", out);
 }
 
@@ -17,12 +15,7 @@ static void WriteTerms(std::FILE *out, const ExportVariable &v)
 {
     for (int s = 0; s < kSetsPerVariable; s++) {
         std::fprintf(out, "  term: %s Discrete", v.set_names[s]);
-        for (int i = 0; i < kSetSize; i++) {
-            std::fputc(' ', out);
-            WriteNumber(out, v.X[i]);
-            std::fputc(' ', out);
-            WriteNumber(out, v.sets[s][i]);
-        }
+        WriteSetPoints(out, v, s, " ", " ", "");
         std::fputc('\n', out);
     }
 }
@@ -33,12 +26,12 @@ void WriteFll(std::FILE *out)
     std::fputs("Engine: fuzzyfan\n", out);
     for (const ExportVariable &v : kInputVariables) {
         std::fprintf(out, "InputVariable: %s\n  enabled: true\n", v.name);
-        WriteRange(out, v);
+        WriteRangeLines(out, v);
         WriteTerms(out, v);
     }
     const ExportVariable &v = kFanSpeedVariable;
     std::fprintf(out, "OutputVariable: %s\n  enabled: true\n", v.name);
-    WriteRange(out, v);
+    WriteRangeLines(out, v);
     // A resolution of one rpm per step, over the whole fan-speed range.
     std::fprintf(out,
                  "  aggregation: Maximum\n  defuzzifier: Centroid %d\n  default: nan\n"

@@ -831,30 +831,29 @@ async function testPanel(browser, port)
     check(shown.spoken.length === spokenCount,
           `a held drag was said: ${JSON.stringify(shown.spoken.slice(spokenCount))}`);
     checkPanel(shown, explained([[90, h]])[0], 'during a drag to 90 F');
+    // Once the action settled: the frame of the same moves by keys, the panel at the new
+    // values, and one spoken line with them.
+    const checkSettled = async (key, what) => {
+        await waitForProgram(page);
+        keys.push(key);
+        await expectFrame(page, keys, `${what}: canvas`);
+        shown = await readPanel(page);
+        const E = explained([[t, h]])[0];
+        checkPanel(shown, E, what);
+        check(shown.spoken.slice(spokenCount).join('\n') === spokenLine(E),
+              `${what}: the live region said ${JSON.stringify(shown.spoken.slice(spokenCount))}`);
+        spokenCount = shown.spoken.length;
+    };
     await page.mouse.up();
-    await waitForProgram(page);
-    keys.push(`down*${t - 90}`);
+    const down = t - 90;
     t = 90;
-    await expectFrame(page, keys, 'after a drag to 90 F: canvas');
-    shown = await readPanel(page);
-    const afterDrag = explained([[t, h]])[0];
-    checkPanel(shown, afterDrag, 'after a drag to 90 F');
-    check(shown.spoken.slice(spokenCount).join('\n') === spokenLine(afterDrag),
-          `after a drag the live region said ${JSON.stringify(shown.spoken.slice(spokenCount))}`);
-    spokenCount = shown.spoken.length;
+    await checkSettled(`down*${down}`, 'after a drag to 90 F');
 
     p = await at('humidity', 50);
     await page.touchscreen.tap(p.x, p.y);
-    await waitForProgram(page);
-    keys.push(`left*${h - 50}`);
+    const left = h - 50;
     h = 50;
-    await expectFrame(page, keys, 'after a tap at 50 %: canvas');
-    shown = await readPanel(page);
-    const afterTap = explained([[t, h]])[0];
-    checkPanel(shown, afterTap, 'after a tap at 50 %');
-    check(shown.spoken.slice(spokenCount).join('\n') === spokenLine(afterTap),
-          `after a tap the live region said ${JSON.stringify(shown.spoken.slice(spokenCount))}`);
-    spokenCount = shown.spoken.length;
+    await checkSettled(`left*${left}`, 'after a tap at 50 %');
 
     // Tab leaves the canvas for the panel (the program sees a key that changes nothing), and
     // Shift+Tab goes back.
