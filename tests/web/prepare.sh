@@ -21,11 +21,12 @@ fi
 rm -rf "$page"
 bash "$source_dir/scripts/build-web" --test-pages "$page" "$build"
 
-# npm ci only when the lock file changed since the last install; the browser is Debian's, so
-# puppeteer downloads none.
+# npm ci only when the lock file changed since the last install, with its cache in the build
+# tree too; the browser is Debian's, so puppeteer downloads none.
 mkdir -p "$modules"
 if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" ||
     [[ ! -d $modules/node_modules/puppeteer-core || ! -d $modules/node_modules/axe-core ]]; then
     cp "$here/package.json" "$here/package-lock.json" "$modules/"
-    (cd "$modules" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    (cd "$modules" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --cache "$modules/npm-cache" --no-audit \
+        --no-fund --loglevel=error)
 fi
