@@ -764,7 +764,8 @@ async function testPanel(browser, port)
     check(shown.spoken.length === 1 && shown.spoken[0] === spokenLine(first),
           `first cycle: the live region said ${JSON.stringify(shown.spoken)}`);
 
-    // Each step: keys, the inputs they lead to, and where the design gives it, the fan speed.
+    // Each step: keys, the inputs they lead to, and where it is worked out by hand, the fan
+    // speed.
     let t = 72, h = 45;
     let keys = [];
     const steps = [
