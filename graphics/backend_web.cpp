@@ -27,7 +27,7 @@ struct WebPageState {
 static WebPageState g_page;
 
 // Finds the page's canvas (Module.canvas, else the first <canvas>, else a new one), gives it a
-// 640 x 480 bitmap in black, keeps it at the largest whole scale that fits its parent, and
+// 640 x 480 bitmap in black, keeps it at the largest whole scale that fits the window, and
 // attaches the input listeners; 0 if the browser has no 2D canvas.
 EM_JS(int, AttachToPage,
       (const std::uint32_t *palette, int colour_count, int width, int height, char *code_buffer,
@@ -82,11 +82,9 @@ EM_JS(int, AttachToPage,
               target.addEventListener(type, handler, options);
               screen.listeners.push([ target, type, handler, options ]);
           }
-          // The canvas fits the box the page gives it: its parent's.
           function fit()
           {
-              var area = canvas.parentElement || document.body;
-              var fits = Math.min(area.clientWidth / width, area.clientHeight / height);
+              var fits = Math.min(window.innerWidth / width, window.innerHeight / height);
               var scale = fits >= 1 ? Math.floor(fits) : fits;
               canvas.style.width = width * scale + 'px';
               canvas.style.height = height * scale + 'px';

@@ -241,11 +241,10 @@ async function testKeys(browser, port)
     await expectFrame(page, [], 'first frame');
     await checkIdle(page);
 
-    // The largest whole scale that fits beside the rules panel (30rem) on a page 1024 pixels
-    // wide or more, or above it at most 3/4 of the page's width high on a narrower one; the
-    // picture shrunk to fit below 640 x 480.
+    // The largest whole scale that fits the window, or the picture shrunk to fit below
+    // 640 x 480, whether the rules panel is beside the picture or below it.
     for (const [width, height, cssWidth, cssHeight] of [
-             [1400, 1000, 640, 480], [2000, 1450, 1280, 960], [2700, 1500, 1920, 1440],
+             [1400, 1000, 1280, 960], [2000, 1450, 1920, 1440], [2700, 1500, 1920, 1440],
              [1000, 1000, 640, 480],
              [700, 500, 640, 480], [1279, 2000, 640, 480], [320, 480, 320, 240]]) {
         await page.setViewport({width, height});
@@ -698,13 +697,15 @@ async function runAxe(page, what)
     const result = await page.evaluate(async () => {
         const r = await axe.run(document);
         return {
-            version: axe.version, passes: r.passes.length, incomplete: r.incomplete.length,
+            version: axe.version, passes: r.passes.length,
+            incomplete: r.incomplete.map(v => `${v.id}: ${v.nodes.length} nodes`),
             violations: r.violations.map(v => `${v.id} (${v.impact}): ${v.help} at ` +
                                                   v.nodes.map(n => n.target.join(' ')).join(', ')),
         };
     });
     console.log(`axe-core ${result.version} on the ${what}: ${result.violations.length} ` +
-                `violations, ${result.passes} rules passed, ${result.incomplete} to review`);
+                `violations, ${result.passes} rules passed, ${result.incomplete.length} to review` +
+                (result.incomplete.length > 0 ? ` (${result.incomplete.join(', ')})` : ''));
     result.violations.forEach(v => check(false, `axe-core on the ${what}: ${v}`));
 }
 
@@ -726,7 +727,7 @@ async function testPanel(browser, port)
 {
     const page = await browser.newPage();
     page.on('pageerror', error => check(false, `page error: ${error.message}`));
-    await page.setViewport({width: 1400, height: 1000, hasTouch: true});
+    await page.setViewport({width: 1800, height: 1000, hasTouch: true});
     await page.evaluateOnNewDocument(recordSpokenLines);
     await page.goto(`http://127.0.0.1:${port}/tarvelo.html`);
     await waitForProgram(page);
@@ -871,22 +872,49 @@ async function testPanel(browser, port)
           'Shift+Tab from the panel does not go back to the canvas');
     await expectFrame(page, keys, 'after Shift+Tab: canvas');
 
-    // Wide: the panel beside the picture, both in the window; narrow: below it.
-    let b = await boxes(page);
-    check(b.panel.left >= b.canvas.right && b.panel.top < 1000 && b.panel.right <= 1400,
-          `in 1400 x 1000 the panel ${JSON.stringify(b.panel)} is not beside the canvas ` +
-              JSON.stringify(b.canvas));
-    await runAxe(page, 'wide page');
-    for (const [width, height] of [[800, 1000], [360, 640]]) {
+    // The panel goes beside the picture when its 30rem (480 pixels) fit in the width that the
+    // picture's window-wide scale leaves, and below it otherwise: 1120 = 640 + 480 just fits,
+    // 1400 leaves 1400 - 1280 = 120, and 1000 x 300 shrinks the picture to 400 x 300. The
+    // picture is whole in the window, and moving the focus to a panel below it scrolls the page
+    // to the panel.
+    for (const [width, height, place] of [
+             [1800, 1000, 'beside'], [1120, 1000, 'beside'], [1119, 1000, 'below'],
+             [1400, 1000, 'below'], [2700, 1500, 'beside'], [1279, 2000, 'beside'],
+             [1000, 300, 'beside'], [800, 360, 'below'], [800, 1000, 'below'],
+             [360, 640, 'below']]) {
         await page.setViewport({width, height, hasTouch: true});
+        await page.evaluate(() => window.scrollTo(0, 0));
         await nextFrame(page);
-        b = await boxes(page);
-        check(b.panel.top >= b.canvas.bottom && b.panel.right <= width,
-              `in ${width} x ${height} the panel ${JSON.stringify(b.panel)} is not below the ` +
-                  `canvas ${JSON.stringify(b.canvas)}`);
+        const b = await boxes(page);
+        const size = `in ${width} x ${height}`;
+        const boxesText = `panel ${JSON.stringify(b.panel)}, canvas ${JSON.stringify(b.canvas)}`;
+        check(b.canvas.left >= 0 && b.canvas.top >= 0 && b.canvas.right <= width &&
+                  b.canvas.bottom <= height,
+              `${size} the canvas is not whole in the window: ${boxesText}`);
+        if (place === 'beside') {
+            check(b.panel.left >= b.canvas.right && b.panel.right <= width && b.panel.top >= 0 &&
+                      b.panel.bottom <= height,
+                  `${size} the panel is not beside the canvas: ${boxesText}`);
+        } else {
+            check(b.panel.top >= b.canvas.bottom && b.panel.left >= 0 && b.panel.right <= width,
+                  `${size} the panel is not below the canvas: ${boxesText}`);
+            const reached = await page.evaluate(() => {
+                const panel = document.getElementById('rules-panel');
+                panel.focus();
+                const top = panel.getBoundingClientRect().top;
+                document.querySelector('canvas').focus({preventScroll: true});
+                return top;
+            });
+            check(reached >= 0 && reached < height,
+                  `${size} the focus on the panel leaves it at ${reached}, outside the window`);
+        }
+        if (width === 1800)
+            await runAxe(page, 'page with the panel beside the picture');
+        if (width === 1400)
+            await runAxe(page, 'page with the panel below the picture');
     }
     await page.screenshot({path: path.join(workDir, 'page-narrow.png'), fullPage: true});
-    await runAxe(page, 'narrow page');
+    await runAxe(page, 'narrow page with the panel below the picture');
     await expectFrame(page, keys, 'on a narrow page: canvas');
     await page.close();
 }
