@@ -11,7 +11,7 @@ set(fuzzyfan_stage_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install)
 set(fuzzyfan_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/fuzzyfan)
 
 # The programs, and the pages and desktop files that belong to each.
-set(fuzzyfan_programs quendis)
+set(fuzzyfan_programs quendis fuzzyfan-export)
 if(TARGET tarvelo)
     list(APPEND fuzzyfan_programs tarvelo)
     install(FILES packaging/tarvelo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

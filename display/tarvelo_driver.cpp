@@ -12,6 +12,7 @@
 #include "input_step.h"
 #include "keyboard.h"
 #include "pointer_keys.h"
+#include "rules_panel.h"
 #include "screen.h"
 
 float t_cur = kStartTemperature;
@@ -194,6 +195,7 @@ void SetOutput(float Yo)
     fs_cur = Yo;
     ToggleOutputOverlays();
     DrawGauge(kFanSpeed);
+    ShowRulesPanel(t_cur, h_cur);
     ApplyKey(NextKey());
     ToggleOutputOverlays();
 }

@@ -125,7 +125,8 @@ EM_JS(int, AttachToPage,
                   HEAPU8[code_buffer + i] = code.charCodeAt(i) & 0x7F;
               HEAPU8[code_buffer + n] = 0;
           }
-          var kBrowserKeys = [ 'F5', 'F11', 'F12' ];
+          // Tab moves the focus on from the canvas, so that no keyboard user is kept there.
+          var kBrowserKeys = [ 'F5', 'F11', 'F12', 'Tab' ];
           fit();
           listen(window, 'resize', fit);
           listen(
@@ -140,7 +141,7 @@ EM_JS(int, AttachToPage,
                   storeCode(code);
                   if (!_WebKeyGivesBytes(character, modifiers))
                       return;
-                  // Reloading, full screen and the developer tools stay the browser's.
+                  // Reloading, full screen, the developer tools and Tab stay the browser's.
                   if (kBrowserKeys.indexOf(code) < 0)
                       event.preventDefault();
                   offer(function() {

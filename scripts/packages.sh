@@ -8,6 +8,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
     clang libclang-rt-dev)
+# fuzzyfan-export's tests load each export into fuzzylite.
+EXPORT_TEST_PACKAGES=(libfuzzylite-dev)
 # TARVELO's web page: the compiler, and Python for the server that run-web starts.
 WEB_PACKAGES=(emscripten python3)
 # The browser test: Debian's chromium, driven from Node.js through puppeteer-core from npm. A

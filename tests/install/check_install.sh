@@ -50,6 +50,8 @@ the_deb() {
 common_files=(
     "$bindir/quendis"
     "$mandir/man1/quendis.1.gz"
+    "$bindir/fuzzyfan-export"
+    "$mandir/man1/fuzzyfan-export.1.gz"
     "$libdir/libfuzzyfan-engine.a"
     "$includedir/fuzzyfan/fuzzy_engine.h"
     "$libdir/cmake/fuzzyfan/fuzzyfanConfig.cmake"
@@ -210,7 +212,7 @@ deb_fields() {
 
 man_pages() {
     need man lexgrog
-    local pages=(quendis) page file text heading warnings
+    local pages=(quendis fuzzyfan-export) page file text heading warnings
     [[ $has_tarvelo == 1 ]] && pages+=(tarvelo)
     for page in "${pages[@]}"; do
         file=$unpacked$mandir/man1/$page.1.gz

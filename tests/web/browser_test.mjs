@@ -1,20 +1,24 @@
 // TARVELO's web page in headless Chromium: served from a local server, driven by real key,
 // mouse, wheel and touch input, with the canvas's own pixels compared with tarvelo_render's
-// frames for the same keys.
+// frames for the same keys, and its rules panel with the controller's explanation call.
 //
-// Usage: node browser_test.mjs keys|input|pointer PAGE_DIR TARVELO_RENDER NODE_MODULES WORK_DIR
+// Usage: node browser_test.mjs keys|input|pointer|panel PAGE_DIR TARVELO_RENDER EXPLAIN_CYCLE
+//            NODE_MODULES WORK_DIR
 //   keys:    keyboard, CSS scale, painted rectangles, page size, first frame, idle CPU, quitting
 //   input:   the console bytes of keys and the pointer events of mouse, wheel and touch at
 //            several CSS scales, on the page that echoes them
 //   pointer: clicks, drags, wheel and taps on the input charts, which move the input like the
-//            arrow keys do (needs a driver that reads pointer events)
+//            arrow keys do
+//   panel:   the rules panel and the spoken line after keys and pointer actions, focus and
+//            Tab, the layout beside and below the picture, and axe-core's check of the page
 import {spawn, execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
 
-const [part, pageDir, renderProgram, modulesDir, workDir] = process.argv.slice(2);
-const puppeteer = createRequire(path.join(modulesDir, 'package.json'))('puppeteer-core');
+const [part, pageDir, renderProgram, explainProgram, modulesDir, workDir] = process.argv.slice(2);
+const requireModule = createRequire(path.join(modulesDir, 'package.json'));
+const puppeteer = requireModule('puppeteer-core');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
 const kWidth = 640;
@@ -237,10 +241,12 @@ async function testKeys(browser, port)
     await expectFrame(page, [], 'first frame');
     await checkIdle(page);
 
-    // The largest whole scale that fits, or the picture shrunk to fit below 640 x 480.
+    // The largest whole scale that fits the window, or the picture shrunk to fit below
+    // 640 x 480, whether the rules panel is beside the picture or below it.
     for (const [width, height, cssWidth, cssHeight] of [
-             [1400, 1000, 1280, 960], [2000, 1450, 1920, 1440], [700, 500, 640, 480],
-             [1279, 2000, 640, 480], [320, 480, 320, 240]]) {
+             [1400, 1000, 1280, 960], [2000, 1450, 1920, 1440], [2700, 1500, 1920, 1440],
+             [1000, 1000, 640, 480],
+             [700, 500, 640, 480], [1279, 2000, 640, 480], [320, 480, 320, 240]]) {
         await page.setViewport({width, height});
         await nextFrame(page);
         const shown = await page.evaluate(() => {
@@ -429,7 +435,7 @@ const kKeyBytes = [
     {code: 'Enter', key: 'Enter', keyCode: 13, bytes: [13]},
     {code: 'NumpadEnter', key: 'Enter', keyCode: 13, bytes: [13], location: 3},
     {code: 'Escape', key: 'Escape', keyCode: 27, bytes: [27]},
-    {code: 'Tab', key: 'Tab', keyCode: 9, bytes: [9]},
+    {code: 'Tab', key: 'Tab', keyCode: 9, bytes: [9], browserKeeps: true},
     {code: 'Backspace', key: 'Backspace', keyCode: 8, bytes: [8]},
     // Num Lock off: the keypad's arrows and navigation keys.
     {code: 'Numpad8', key: 'ArrowUp', keyCode: 38, bytes: [0, 72], location: 3},
@@ -629,7 +635,332 @@ async function testInput(browser, port)
     await page.close();
 }
 
-const parts = {keys: testKeys, input: testInput, pointer: testPointer};
+// The seven rules in the words of the panel, in firing order.
+const kRuleWords = [
+    'IF humidity is WET THEN fan speed is HIGH',
+    'IF temperature is COOL AND humidity is DRY THEN fan speed is MED',
+    'IF temperature is COOL AND humidity is MOIST THEN fan speed is HIGH',
+    'IF temperature is WARM AND humidity is DRY THEN fan speed is LOW',
+    'IF temperature is WARM AND humidity is MOIST THEN fan speed is MED',
+    'IF temperature is HOT AND humidity is DRY THEN fan speed is MED',
+    'IF temperature is HOT AND humidity is MOIST THEN fan speed is HIGH',
+];
+const kSetNames = ['LOW', 'MED', 'HIGH'];
+
+// The explanation call's values for each temperature and humidity pair.
+function explained(pairs)
+{
+    const text = execFileSync(explainProgram, pairs.flat().map(String), {encoding: 'utf8'});
+    return text.trim().split('\n').map(line => JSON.parse(line));
+}
+
+// What a screen reader is told of a cycle.
+function spokenLine(E)
+{
+    return `Temperature ${E.To.toFixed(2)} degrees Fahrenheit, humidity ${E.Ho.toFixed(2)} ` +
+           `percent, fan speed ${E.FSo.toFixed(2)} rpm.`;
+}
+
+// The panel as shown, and every line the live region was given since the page opened.
+async function readPanel(page)
+{
+    return page.evaluate(() => {
+        const text = id => document.getElementById(id).textContent;
+        const rows = selector => [...document.querySelectorAll(selector)].map(tr => ({
+            cells: [...tr.cells].map(cell => cell.textContent.trim()),
+            className: tr.className,
+            colour: getComputedStyle(tr).color,
+            weight: getComputedStyle(tr).fontWeight,
+        }));
+        return {
+            temperature: text('temperature'), humidity: text('humidity'),
+            fanSpeed: text('fan-speed'), rules: rows('#rules tbody tr'),
+            strengths: rows('#strengths tbody tr'), spoken: window.spokenLines.slice(),
+        };
+    });
+}
+
+// Records every text the live region is given, and checks that it is a polite one.
+function recordSpokenLines()
+{
+    window.spokenLines = [];
+    document.addEventListener('DOMContentLoaded', () => {
+        const region = document.querySelector('[aria-live]');
+        new MutationObserver(() => window.spokenLines.push(region.textContent))
+            .observe(region, {childList: true, characterData: true, subtree: true});
+    });
+}
+
+// The panel against the explanation call's E: two decimals for the inputs and the fan speed,
+// four for antecedents and strengths, the deciding rule of each strength marked and named,
+// rules at zero dimmed.
+function checkPanel(shown, E, what)
+{
+    const expect = (got, wanted, name) =>
+        check(got === wanted, `${what}: ${name} shows "${got}", not "${wanted}"`);
+    expect(shown.temperature, E.To.toFixed(2), 'temperature');
+    expect(shown.humidity, E.Ho.toFixed(2), 'humidity');
+    expect(shown.fanSpeed, E.FSo.toFixed(2), 'fan speed');
+    check(shown.rules.length === 7, `${what}: ${shown.rules.length} rule rows`);
+    shown.rules.forEach((row, i) => {
+        const decides = kSetNames.filter((name, s) => E.deciding[s] === i + 1);
+        const kind = decides.length > 0 ? 'decides' : E.antecedent[i] === 0 ? 'at-zero' : '';
+        expect(row.cells.join(' | '),
+               [String(i + 1), kRuleWords[i], E.antecedent[i].toFixed(4), decides.join(' ')]
+                   .join(' | '),
+               `rule ${i + 1}`);
+        expect(row.className, kind, `rule ${i + 1}'s marking`);
+    });
+    check(shown.strengths.length === 3, `${what}: ${shown.strengths.length} strength rows`);
+    shown.strengths.forEach((row, s) => {
+        const by = E.deciding[s] > 0 ? `rule ${E.deciding[s]}` : 'no rule';
+        expect(row.cells.join(' | '), [kSetNames[s], E.strength[s].toFixed(4), by].join(' | '),
+               `${kSetNames[s]} strength`);
+    });
+}
+
+// Marked, dimmed and plain rows look different from each other.
+function checkRowLooks(rows, what)
+{
+    const look = kind => rows.filter(row => row.className === kind)
+                             .map(row => `${row.colour} ${row.weight}`);
+    const kinds = ['decides', 'at-zero', ''].map(look);
+    kinds.forEach(looks => check(new Set(looks).size <= 1, `${what}: rows of a kind differ`));
+    const seen = kinds.filter(looks => looks.length > 0).map(looks => looks[0]);
+    check(new Set(seen).size === seen.length,
+          `${what}: marked, dimmed and plain rules look alike: ${seen.join('; ')}`);
+}
+
+// axe-core's rules run inside the page; resolves to its violations.
+async function runAxe(page, what)
+{
+    await page.addScriptTag({path: requireModule.resolve('axe-core/axe.min.js')});
+    const result = await page.evaluate(async () => {
+        const r = await axe.run(document);
+        return {
+            version: axe.version, passes: r.passes.length,
+            incomplete: r.incomplete.map(v => `${v.id}: ${v.nodes.length} nodes`),
+            violations: r.violations.map(v => `${v.id} (${v.impact}): ${v.help} at ` +
+                                                  v.nodes.map(n => n.target.join(' ')).join(', ')),
+        };
+    });
+    console.log(`axe-core ${result.version} on the ${what}: ${result.violations.length} ` +
+                `violations, ${result.passes} rules passed, ${result.incomplete.length} to review` +
+                (result.incomplete.length > 0 ? ` (${result.incomplete.join(', ')})` : ''));
+    result.violations.forEach(v => check(false, `axe-core on the ${what}: ${v}`));
+}
+
+async function boxes(page)
+{
+    return page.evaluate(() => {
+        const box = element => {
+            const r = element.getBoundingClientRect();
+            return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+        };
+        return {
+            canvas: box(document.querySelector('canvas')),
+            panel: box(document.getElementById('rules-panel')),
+        };
+    });
+}
+
+async function testPanel(browser, port)
+{
+    const page = await browser.newPage();
+    page.on('pageerror', error => check(false, `page error: ${error.message}`));
+    await page.setViewport({width: 1800, height: 1000, hasTouch: true});
+    await page.evaluateOnNewDocument(recordSpokenLines);
+    await page.goto(`http://127.0.0.1:${port}/tarvelo.html`);
+    await waitForProgram(page);
+
+    check(await page.evaluate(() => document.activeElement === document.querySelector('canvas')),
+          'the keyboard focus does not start on the canvas');
+    const about = await page.evaluate(() => ({
+        heading: document.querySelector('h1') && document.querySelector('h1').textContent,
+        alternative: document.querySelector('canvas').getAttribute('aria-label'),
+        fallback: document.querySelector('canvas').textContent.trim(),
+        keys: document.getElementById('keys').textContent.replace(/\s+/g, ' '),
+        live: document.getElementById('spoken').getAttribute('aria-live'),
+    }));
+    check(/TARVELO/.test(about.heading || ''), `the page's heading is "${about.heading}"`);
+    check(/temperature/.test(about.alternative || '') && about.fallback.length > 0,
+          'the canvas has no text alternative');
+    check(/Up.*Down.*temperature.*Right.*Left.*humidity.*Q.*quits/i.test(about.keys),
+          `the line on the keys says "${about.keys}"`);
+    check(about.live === 'polite', `the live region is aria-live="${about.live}"`);
+
+    // The first cycle, at 72 F and 45 %: rule 4 sets LOW to 0.45, rule 2 MED to 0.3 (rule 5's
+    // 0.15 does not replace it), rule 3 HIGH to 0.1, 613.89 rpm; rules 1, 6 and 7 are at zero.
+    let shown = await readPanel(page);
+    const [first] = explained([[72, 45]]);
+    checkPanel(shown, first, 'first cycle');
+    check(shown.fanSpeed === '613.89', `first cycle: fan speed ${shown.fanSpeed}, not 613.89`);
+    check(shown.strengths.map(row => row.cells.slice(1).join(' ')).join(', ') ===
+              '0.4500 rule 4, 0.3000 rule 2, 0.1000 rule 3',
+          `first cycle: strengths ${shown.strengths.map(row => row.cells.join(' ')).join(', ')}`);
+    check(shown.rules.map(row => row.className).join(',') ===
+              'at-zero,decides,decides,decides,,at-zero,at-zero',
+          `first cycle: rules marked ${shown.rules.map(row => row.className).join(',')}`);
+    check(shown.rules[4].cells[2] === '0.1500', `rule 5's antecedent is ${shown.rules[4].cells[2]}`);
+    checkRowLooks(shown.rules, 'first cycle');
+    check(shown.spoken.length === 1 && shown.spoken[0] === spokenLine(first),
+          `first cycle: the live region said ${JSON.stringify(shown.spoken)}`);
+
+    // Each step: keys, the inputs they lead to, and where it is worked out by hand, the fan
+    // speed.
+    let t = 72, h = 45;
+    let keys = [];
+    const steps = [
+        {press: Array(8).fill('ArrowUp')},
+        {press: Array(15).fill('ArrowRight'), fanSpeed: '750.00'},            // 80 F, 60 %
+        {press: Array(45).fill('ArrowLeft'), fanSpeed: '458.33'},             // 80 F, 20 %
+        {press: [...Array(10).fill('ArrowDown'), ...Array(50).fill('ArrowRight')],
+         fanSpeed: '968.75'},                                                  // 70 F, 70 %
+        {press: Array(5).fill('ArrowRight'), fanSpeed: '1012.50'},            // 70 F, 75 %
+        {press: ['x', 'F1']},
+        {press: [...Array(60).fill('ArrowUp'), 'ArrowRight'], fanSpeed: '1041.67'}, // 120, 76
+    ];
+    const move = {ArrowUp: [1, 0], ArrowDown: [-1, 0], ArrowRight: [0, 1], ArrowLeft: [0, -1]};
+    const keyName = {ArrowUp: 'up', ArrowDown: 'down', ArrowRight: 'right', ArrowLeft: 'left',
+                     x: 'x', F1: 'f1', Tab: 'tab'};
+    let spokenCount = shown.spoken.length;
+    const pressAndCheck = async (press, what, fanSpeed) => {
+        const pairs = [];
+        for (const name of press) {
+            const [dt, dh] = move[name] || [0, 0];
+            t = Math.min(120, Math.max(40, t + dt));
+            h = Math.min(100, Math.max(20, h + dh));
+            pairs.push([t, h]);
+            keys.push(keyName[name]);
+            await page.keyboard.press(name);
+        }
+        await expectFrame(page, keys, `${what}: canvas`);
+        const expected = explained(pairs);
+        shown = await readPanel(page);
+        checkPanel(shown, expected[expected.length - 1], what);
+        if (fanSpeed)
+            check(shown.fanSpeed === fanSpeed, `${what}: fan speed ${shown.fanSpeed}, not ${fanSpeed}`);
+        // One line a key, each with that key's values.
+        const said = shown.spoken.slice(spokenCount);
+        const wanted = expected.map(spokenLine);
+        check(said.join('\n') === wanted.join('\n'),
+              `${what}: the live region said\n  ${said.join('\n  ')}\nnot\n  ${wanted.join('\n  ')}`);
+        spokenCount = shown.spoken.length;
+    };
+    for (const step of steps) {
+        await pressAndCheck(step.press, `after ${step.press.slice(0, 3).join(' ')}` +
+                                            `${step.press.length > 3 ? ` ... (${step.press.length})` : ''}`,
+                            step.fanSpeed);
+        checkRowLooks(shown.rules, `at ${t} F, ${h} %`);
+        // The page as README shows it, at 70 F and 70 %.
+        if (t === 70 && h === 70)
+            await page.screenshot({path: path.join(workDir, 'page.png')});
+    }
+
+    // Pointer actions are said once they settle: nothing while the button is held, then the
+    // values where it let go.
+    const at = async (chart, value) => {
+        const point = chartPoint(kCharts[chart], value);
+        return pagePointOfPixel(page, point.x, point.y);
+    };
+    let p = await at('temperature', 60);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await waitForProgram(page);
+    p = await at('temperature', 90);
+    await page.mouse.move(p.x, p.y, {steps: 5});
+    await waitForProgram(page);
+    shown = await readPanel(page);
+    check(shown.spoken.length === spokenCount,
+          `a held drag was said: ${JSON.stringify(shown.spoken.slice(spokenCount))}`);
+    checkPanel(shown, explained([[90, h]])[0], 'during a drag to 90 F');
+    // Once the action settled: the frame of the same moves by keys, the panel at the new
+    // values, and one spoken line with them.
+    const checkSettled = async (key, what) => {
+        await waitForProgram(page);
+        keys.push(key);
+        await expectFrame(page, keys, `${what}: canvas`);
+        shown = await readPanel(page);
+        const E = explained([[t, h]])[0];
+        checkPanel(shown, E, what);
+        check(shown.spoken.slice(spokenCount).join('\n') === spokenLine(E),
+              `${what}: the live region said ${JSON.stringify(shown.spoken.slice(spokenCount))}`);
+        spokenCount = shown.spoken.length;
+    };
+    await page.mouse.up();
+    const down = t - 90;
+    t = 90;
+    await checkSettled(`down*${down}`, 'after a drag to 90 F');
+
+    p = await at('humidity', 50);
+    await page.touchscreen.tap(p.x, p.y);
+    const left = h - 50;
+    h = 50;
+    await checkSettled(`left*${left}`, 'after a tap at 50 %');
+
+    // Tab leaves the canvas for the panel (the program sees a key that changes nothing), and
+    // Shift+Tab goes back.
+    await page.evaluate(() => document.querySelector('canvas').focus());
+    await pressAndCheck(['Tab'], 'after Tab');
+    check(await page.evaluate(() => document.activeElement.id) === 'rules-panel',
+          'Tab from the canvas does not reach the rules panel');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    await waitForProgram(page);
+    keys.push('tab');
+    check(await page.evaluate(() => document.activeElement === document.querySelector('canvas')),
+          'Shift+Tab from the panel does not go back to the canvas');
+    await expectFrame(page, keys, 'after Shift+Tab: canvas');
+
+    // The panel goes beside the picture when its 30rem (480 pixels) fit in the width that the
+    // picture's window-wide scale leaves, and below it otherwise: 1120 = 640 + 480 just fits,
+    // 1400 leaves 1400 - 1280 = 120, and 1000 x 300 shrinks the picture to 400 x 300. The
+    // picture is whole in the window, and moving the focus to a panel below it scrolls the page
+    // to the panel.
+    for (const [width, height, place] of [
+             [1800, 1000, 'beside'], [1120, 1000, 'beside'], [1119, 1000, 'below'],
+             [1400, 1000, 'below'], [2700, 1500, 'beside'], [1279, 2000, 'beside'],
+             [1000, 300, 'beside'], [800, 360, 'below'], [800, 1000, 'below'],
+             [360, 640, 'below']]) {
+        await page.setViewport({width, height, hasTouch: true});
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await nextFrame(page);
+        const b = await boxes(page);
+        const size = `in ${width} x ${height}`;
+        const boxesText = `panel ${JSON.stringify(b.panel)}, canvas ${JSON.stringify(b.canvas)}`;
+        check(b.canvas.left >= 0 && b.canvas.top >= 0 && b.canvas.right <= width &&
+                  b.canvas.bottom <= height,
+              `${size} the canvas is not whole in the window: ${boxesText}`);
+        if (place === 'beside') {
+            check(b.panel.left >= b.canvas.right && b.panel.right <= width && b.panel.top >= 0 &&
+                      b.panel.bottom <= height,
+                  `${size} the panel is not beside the canvas: ${boxesText}`);
+        } else {
+            check(b.panel.top >= b.canvas.bottom && b.panel.left >= 0 && b.panel.right <= width,
+                  `${size} the panel is not below the canvas: ${boxesText}`);
+            const reached = await page.evaluate(() => {
+                const panel = document.getElementById('rules-panel');
+                panel.focus();
+                const top = panel.getBoundingClientRect().top;
+                document.querySelector('canvas').focus({preventScroll: true});
+                return top;
+            });
+            check(reached >= 0 && reached < height,
+                  `${size} the focus on the panel leaves it at ${reached}, outside the window`);
+        }
+        if (width === 1800)
+            await runAxe(page, 'page with the panel beside the picture');
+        if (width === 1400)
+            await runAxe(page, 'page with the panel below the picture');
+    }
+    await page.screenshot({path: path.join(workDir, 'page-narrow.png'), fullPage: true});
+    await runAxe(page, 'narrow page with the panel below the picture');
+    await expectFrame(page, keys, 'on a narrow page: canvas');
+    await page.close();
+}
+
+const parts = {keys: testKeys, input: testInput, pointer: testPointer, panel: testPanel};
 fs.mkdirSync(workDir, {recursive: true});
 const {server, port} = await startServer(pageDir);
 const browser = await puppeteer.launch({

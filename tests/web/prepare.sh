@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds TARVELO's web page once for the browser tests and installs puppeteer-core, at the
-# version of package-lock.json, into a project-local folder; exits 77 when a tool is missing.
+# Builds TARVELO's web page once for the browser tests and installs puppeteer-core and
+# axe-core, at the versions of package-lock.json, into MODULES_DIR of the build tree; exits 77
+# when a tool is missing.
 #
 # Usage: prepare.sh SOURCE_DIR PAGE_DIR EMSCRIPTEN_BUILD_DIR MODULES_DIR
 set -euo pipefail
@@ -20,11 +21,12 @@ fi
 rm -rf "$page"
 bash "$source_dir/scripts/build-web" --test-pages "$page" "$build"
 
-# npm ci only when the lock file changed since the last install; the browser is Debian's, so
-# puppeteer downloads none.
+# npm ci only when the lock file changed since the last install, with its cache in the build
+# tree too; the browser is Debian's, so puppeteer downloads none.
 mkdir -p "$modules"
 if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" ||
-    [[ ! -d $modules/node_modules/puppeteer-core ]]; then
+    [[ ! -d $modules/node_modules/puppeteer-core || ! -d $modules/node_modules/axe-core ]]; then
     cp "$here/package.json" "$here/package-lock.json" "$modules/"
-    (cd "$modules" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    (cd "$modules" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --cache "$modules/npm-cache" --no-audit \
+        --no-fund --loglevel=error)
 fi

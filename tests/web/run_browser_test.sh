@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs one part of the browser test of TARVELO's web page; exits 77 when a tool is missing.
 #
-# Usage: run_browser_test.sh PART PAGE_DIR TARVELO_RENDER MODULES_DIR WORK_DIR
+# Usage: run_browser_test.sh PART PAGE_DIR TARVELO_RENDER EXPLAIN_CYCLE MODULES_DIR WORK_DIR
 set -euo pipefail
-part=$1 page=$2 render=$3 modules=$4 work=$5
+part=$1 page=$2 render=$3 explain=$4 modules=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in chromium node python3; do
@@ -12,10 +12,11 @@ for tool in chromium node python3; do
         exit 77
     fi
 done
-if [[ ! -f $page/tarvelo.wasm || ! -f $page/input_echo.wasm || ! -d $modules/node_modules/puppeteer-core ]]; then
-    echo "SKIPPED: the web page or puppeteer-core is missing (see TarveloWebPageBuilds)"
+if [[ ! -f $page/tarvelo.wasm || ! -f $page/input_echo.wasm || ! -d $modules/node_modules/puppeteer-core ||
+    ! -d $modules/node_modules/axe-core ]]; then
+    echo "SKIPPED: the web page, puppeteer-core or axe-core is missing (see TarveloWebPageBuilds)"
     exit 77
 fi
 
 rm -rf "$work"
-node "$here/browser_test.mjs" "$part" "$page" "$render" "$modules/node_modules" "$work"
+node "$here/browser_test.mjs" "$part" "$page" "$render" "$explain" "$modules/node_modules" "$work"
