@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Quitting under load: SESSIONS private Xvfb displays at once, each kept busy by a client that
 # reads its whole screen back over and over, each starting TARVELO ROUNDS times and pressing
-# arrow keys and q until it ends. Every run must end with status 0 and print nothing.
+# arrow keys and q until it ends. Every run must end with status 0 and print nothing; a start
+# that the loaded display refuses is made again, at most five times a display.
 #
 # Usage: tarvelo_quit_stress.sh TARVELO XVFB_SESSION WORKDIR SESSIONS ROUNDS
 set -euo pipefail
@@ -23,7 +24,7 @@ asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 # One display: the load, then the rounds; the first failure is written to $work/N.fail.
 run_session() {
-    local n=$1 round pid status
+    local n=$1 round pid status keys refused=0
     busy=
     local out=$work/$n.out
     start_xvfb "$work/$n.xvfb.log" || { echo "cannot start Xvfb" >"$work/$n.fail"; return; }
@@ -39,13 +40,25 @@ run_session() {
         (cd "$work" && exec env DISPLAY="$XVFB_DISPLAY" ASAN_OPTIONS="$asan_options" \
             "$tarvelo" </dev/null >"$out" 2>&1) &
         pid=$!
-        # Keys sent before the window is there go to the root window and are lost.
+        # Keys sent before the window is there go to the root window and are lost; one
+        # xdotool sends them all, as a new client every few milliseconds is a load of its own.
         while is_running "$pid"; do
-            DISPLAY=$XVFB_DISPLAY xdotool key --delay 1 Up Right q 2>/dev/null || true
-            sleep 0.02
+            DISPLAY=$XVFB_DISPLAY xdotool "${key_presses[@]}" 2>/dev/null &
+            keys=$!
+            while is_running "$pid" && is_running "$keys"; do sleep 0.01; done
+            kill "$keys" 2>/dev/null || true
+            wait "$keys" 2>/dev/null || true
         done
         status=0
         wait "$pid" || status=$?
+        # A display that refuses a connection now and then under this load is not what is
+        # tested here: that start is made again, a few times at most.
+        if ((status == 1)) && [[ $(cat "$out") == "TARVELO graphics system error: cannot open display $XVFB_DISPLAY" ]] &&
+            ((++refused <= 5)); then
+            echo "round $round: display $XVFB_DISPLAY refused the connection" >>"$work/$n.refused"
+            ((round--))
+            continue
+        fi
         if ((status != 0)) || [[ -s $out ]]; then
             {
                 echo "round $round on display $XVFB_DISPLAY ended with status $status"
@@ -55,6 +68,10 @@ run_session() {
         fi
     done
 }
+
+# Two seconds of arrow keys and q, every 20 ms.
+key_presses=()
+for ((i = 0; i < 100; i++)); do key_presses+=(key --delay 1 Up Right q sleep 0.02); done
 
 started=$SECONDS
 pids=()
@@ -71,5 +88,6 @@ for ((n = 1; n <= sessions; n++)); do
         failed=1
     fi
 done
+cat "$work"/*.refused 2>/dev/null || true
 ((failed == 0)) || exit 1
 echo "ok: $((sessions * rounds)) runs quit with status 0 and no output in $((SECONDS - started)) s"
