@@ -95,8 +95,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
         return 1;
     }
-    for (auto [name, program] : {std::pair{"FirstFrame/tarvelo", argv[1]},
-                                 std::pair{"FirstFrame/sdl2_anchor", argv[2]}})
+    for (auto [name, program] :
+         {std::pair{"FirstFrame/tarvelo", argv[1]}, std::pair{"FirstFrame/sdl2_anchor", argv[2]}})
         benchmark::RegisterBenchmark(name, FirstFrame, program)
             ->UseManualTime()
             ->Iterations(40)

@@ -8,9 +8,9 @@ int main(int, char **)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 1;
-    SDL_Window *window = SDL_CreateWindow("first frame anchor", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, 640, 480,
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    SDL_Window *window =
+        SDL_CreateWindow("first frame anchor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
+                         480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr)
         return 1;
     SDL_SetWindowMinimumSize(window, 640, 480);

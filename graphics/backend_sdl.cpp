@@ -10,9 +10,11 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -427,11 +429,33 @@ static bool ChooseDisplay(char *reason, std::size_t reason_size)
 // SDL's own log lines would go to standard error; the program reports failures itself.
 static void DropSdlLog(void *, int, SDL_LogPriority, const char *) {}
 
+// The Wayland client library writes its own complaints, such as a socket path that is too
+// long or a missing XDG_RUNTIME_DIR, to standard error unless given a log handler. It is
+// looked up at run time, loaded here if SDL has not loaded it yet (SDL then gets the same
+// copy), and only when SDL may use Wayland.
+static void DropWaylandLog(const char *, va_list) {}
+
+static void QuietWaylandLog(void)
+{
+    const char *requested = std::getenv("SDL_VIDEODRIVER");
+    const char *chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!IsSet(requested) && (chosen == nullptr || std::strcmp(chosen, "wayland") != 0))
+        return;
+    void *library = dlopen("libwayland-client.so.0", RTLD_LAZY);
+    if (library == nullptr)
+        return;
+    using SetLogHandler = void (*)(void (*)(const char *, va_list));
+    auto set_handler = reinterpret_cast<SetLogHandler>(dlsym(library, "wl_log_set_handler_client"));
+    if (set_handler != nullptr)
+        set_handler(DropWaylandLog);
+}
+
 static bool StartVideo(char *reason, std::size_t reason_size)
 {
     SDL_LogSetOutputFunction(DropSdlLog, nullptr);
     if (!ChooseDisplay(reason, reason_size))
         return false;
+    QuietWaylandLog();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         char message[512];
         std::snprintf(message, sizeof message, "cannot open display %s", g_window.display_name);
@@ -487,8 +511,8 @@ static Window WindowProperty(Display *display, Window owner, Atom property)
     Window value = None;
     XSync(display, False);
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-    if (XGetWindowProperty(display, owner, property, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, owner, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
         type == XA_WINDOW && format == 32 && count == 1)
         value = *reinterpret_cast<Window *>(data);
     if (data != nullptr)
