@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Quitting under load: SESSIONS private Xvfb displays at once, each kept busy by a client that
 # reads its whole screen back over and over, each starting TARVELO ROUNDS times and pressing
-# arrow keys and q until it ends. Every run must end with status 0 and print nothing; a start
-# that the loaded display refuses is made again, at most five times a display.
+# arrow keys and q until it ends. Every run must end with status 0 and print nothing.
 #
 # Usage: tarvelo_quit_stress.sh TARVELO XVFB_SESSION WORKDIR SESSIONS ROUNDS
 set -euo pipefail
@@ -24,11 +23,11 @@ asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 # One display: the load, then the rounds; the first failure is written to $work/N.fail.
 run_session() {
-    local n=$1 round pid status keys refused=0
+    local n=$1 round pid status keys
     busy=
     local out=$work/$n.out
     start_xvfb "$work/$n.xvfb.log" || { echo "cannot start Xvfb" >"$work/$n.fail"; return; }
-    trap '[[ -n $busy ]] && kill "$busy" 2>/dev/null; stop_xvfb' EXIT
+    trap 'if [[ -n $busy ]]; then kill "$busy" 2>/dev/null || true; fi; stop_xvfb' EXIT
     (while :; do
         DISPLAY=$XVFB_DISPLAY import -silent -window root gray:- >/dev/null 2>&1 || sleep 0.01
     done) &
@@ -51,14 +50,6 @@ run_session() {
         done
         status=0
         wait "$pid" || status=$?
-        # A display that refuses a connection now and then under this load is not what is
-        # tested here: that start is made again, a few times at most.
-        if ((status == 1)) && [[ $(cat "$out") == "TARVELO graphics system error: cannot open display $XVFB_DISPLAY" ]] &&
-            ((++refused <= 5)); then
-            echo "round $round: display $XVFB_DISPLAY refused the connection" >>"$work/$n.refused"
-            ((round--))
-            continue
-        fi
         if ((status != 0)) || [[ -s $out ]]; then
             {
                 echo "round $round on display $XVFB_DISPLAY ended with status $status"
@@ -88,6 +79,5 @@ for ((n = 1; n <= sessions; n++)); do
         failed=1
     fi
 done
-cat "$work"/*.refused 2>/dev/null || true
 ((failed == 0)) || exit 1
 echo "ok: $((sessions * rounds)) runs quit with status 0 and no output in $((SECONDS - started)) s"
