@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 (($# > 0)) && shift
-source "$root/tools/xvfb-session.bash"
+source "$root/tests/support/xvfb-session.bash"
 
 for program in bench/bench_tarvelo bench/bench_tarvelo_window display/tarvelo; do
     [[ -x $build/$program ]] || { echo "missing $build/$program; build first" >&2; exit 1; }

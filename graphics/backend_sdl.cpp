@@ -9,7 +9,12 @@
 #include "window_scale.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +32,7 @@ struct SdlWindowState {
     const char *display_name;  // the display the environment names, for messages
     bool needs_full_repaint;   // set by expose and resize events
     bool fitted_without_frame; // sized before the window manager told its borders
+    int x11_connection = -1;   // the X display connection's descriptor, or -1 when not on X
 };
 
 static SdlWindowState g_window;
@@ -297,10 +303,28 @@ static void HandlePendingEvents(void)
         PresentScreen(nullptr);
 }
 
+// SDL's own blocking wait on X has each event it takes wake the waiter with a message sent
+// through a second display connection to the window; when that message is still on its way as
+// the window is destroyed, the server answers BadWindow and Xlib's default handler ends the
+// process. One thread needs no waking, so on X the wait is a poll of the display connection,
+// after a pump that leaves nothing queued inside Xlib; the event waited for stays in SDL's queue.
+static bool WaitForEvent(void)
+{
+    if (g_window.x11_connection < 0)
+        return SDL_WaitEvent(nullptr) != 0;
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return true;
+        pollfd connection{g_window.x11_connection, POLLIN, 0};
+        if (poll(&connection, 1, -1) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 void BackendPumpEvents(bool wait)
 {
-    // SDL_WaitEvent with no event to fill leaves the one it waited for in the queue.
-    if (wait && !SDL_WaitEvent(nullptr)) {
+    if (wait && !WaitForEvent()) {
         // Without events the wait could never end; the program hears it as a close.
         PushCloseRequest();
         return;
@@ -369,11 +393,33 @@ static bool ChooseDisplay(char *reason, std::size_t reason_size)
 // SDL's own log lines would go to standard error; the program reports failures itself.
 static void DropSdlLog(void *, int, SDL_LogPriority, const char *) {}
 
+// The Wayland client library writes its own complaints, such as a socket path that is too
+// long or a missing XDG_RUNTIME_DIR, to standard error unless given a log handler. It is
+// looked up at run time, loaded here if SDL has not loaded it yet (SDL then gets the same
+// copy), and only when SDL may use Wayland.
+static void DropWaylandLog(const char *, va_list) {}
+
+static void QuietWaylandLog(void)
+{
+    const char *requested = std::getenv("SDL_VIDEODRIVER");
+    const char *chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!IsSet(requested) && (chosen == nullptr || std::strcmp(chosen, "wayland") != 0))
+        return;
+    void *library = dlopen("libwayland-client.so.0", RTLD_LAZY);
+    if (library == nullptr)
+        return;
+    using SetLogHandler = void (*)(void (*)(const char *, va_list));
+    auto set_handler = reinterpret_cast<SetLogHandler>(dlsym(library, "wl_log_set_handler_client"));
+    if (set_handler != nullptr)
+        set_handler(DropWaylandLog);
+}
+
 static bool StartVideo(char *reason, std::size_t reason_size)
 {
     SDL_LogSetOutputFunction(DropSdlLog, nullptr);
     if (!ChooseDisplay(reason, reason_size))
         return false;
+    QuietWaylandLog();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         char message[512];
         std::snprintf(message, sizeof message, "cannot open display %s", g_window.display_name);
@@ -396,9 +442,84 @@ static bool StartVideo(char *reason, std::size_t reason_size)
 // usable area, centred there ----
 
 // The window manager frames a window only once it is shown, and tells its borders a moment
-// later; without a window manager they stay zero, so the wait is bounded.
+// later; the wait is bounded in case it never does.
 constexpr int kBorderWaitMs = 250;
-constexpr int kBorderPollMs = 5;
+constexpr int kBorderPollMs = 1;
+
+// ---- The X display: its connection for the wait, and whether a window manager runs ----
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+static bool GetX11Display(Display **display)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(g_window.window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    return true;
+}
+
+static int IgnoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// The window that the property names on window `owner`, or None; errors, such as a window
+// that no longer exists, read as None instead of ending the process.
+static Window WindowProperty(Display *display, Window owner, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    Window value = None;
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    if (XGetWindowProperty(display, owner, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+        value = *reinterpret_cast<Window *>(data);
+    if (data != nullptr)
+        XFree(data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return value;
+}
+
+// A window manager that follows the desktop conventions names a window of its own on the
+// root, which names itself back; one that has ended leaves the root's name stale.
+static bool X11WindowManagerRuns(Display *display)
+{
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Window own = WindowProperty(display, DefaultRootWindow(display), check);
+    return own != None && WindowProperty(display, own, check) == own;
+}
+#endif
+
+// Off X (on Wayland the compositor always frames windows) the borders are waited for.
+static bool WindowManagerRuns(void)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display *display = nullptr;
+    if (GetX11Display(&display))
+        return X11WindowManagerRuns(display);
+#endif
+    return true;
+}
+
+static int X11Connection(void)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display *display = nullptr;
+    if (GetX11Display(&display))
+        return ConnectionNumber(display);
+#endif
+    return -1;
+}
+
+// ---- The window's size and place, continued ----
 
 static bool HasBorders(const WindowBorders &borders)
 {
@@ -414,8 +535,12 @@ static WindowBorders CurrentBorders(void)
     return borders;
 }
 
+// Without a window manager there are no borders to wait for; one that starts later is
+// handled by the refit once framed.
 static WindowBorders WaitForBorders(void)
 {
+    if (!WindowManagerRuns())
+        return WindowBorders{0, 0, 0, 0};
     Uint32 start = SDL_GetTicks();
     for (;;) {
         SDL_PumpEvents();
@@ -492,6 +617,7 @@ bool BackendOpen(char *reason, std::size_t reason_size)
     if (g_window.window == nullptr)
         return FailWithSdlError(reason, reason_size, "cannot open a window");
     SDL_SetWindowMinimumSize(g_window.window, kScreenWidth, kScreenHeight);
+    g_window.x11_connection = X11Connection();
     ShowWindowIcon();
     SDL_ShowWindow(g_window.window);
     FitWindowToDisplay(WaitForBorders());

@@ -12,11 +12,11 @@ void putpixel(int x, int y, int colour)
 
 int getpixel(int x, int y)
 {
-    long long sx = (long long)g_screen.drawing.viewport.left + x;
-    long long sy = (long long)g_screen.drawing.viewport.top + y;
-    if (sx < 0 || sx >= kScreenWidth || sy < 0 || sy >= kScreenHeight)
+    long long screen_x = (long long)g_screen.drawing.viewport.left + x;
+    long long screen_y = (long long)g_screen.drawing.viewport.top + y;
+    if (screen_x < 0 || screen_x >= kScreenWidth || screen_y < 0 || screen_y >= kScreenHeight)
         return 0;
-    return g_screen.pixels[sy][sx];
+    return g_screen.pixels[screen_y][screen_x];
 }
 
 // The quotient and remainder of (m * k + c) / d, for 0 <= m <= d, 0 <= c < d and k >= 0.
@@ -146,15 +146,17 @@ void bar(int left, int top, int right, int bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    long long sl = (long long)g_screen.drawing.viewport.left + left;
-    long long sr = (long long)g_screen.drawing.viewport.left + right;
-    long long st = (long long)g_screen.drawing.viewport.top + top;
-    long long sb = (long long)g_screen.drawing.viewport.top + bottom;
-    if (sr < area.left || sl > area.right || sb < area.top || st > area.bottom)
+    long long screen_left = (long long)g_screen.drawing.viewport.left + left;
+    long long screen_right = (long long)g_screen.drawing.viewport.left + right;
+    long long screen_top = (long long)g_screen.drawing.viewport.top + top;
+    long long screen_bottom = (long long)g_screen.drawing.viewport.top + bottom;
+    if (screen_right < area.left || screen_left > area.right || screen_bottom < area.top ||
+        screen_top > area.bottom)
         return;
-    ScreenRect rect = {
-        ClampToArea(sl, area.left, area.right), ClampToArea(st, area.top, area.bottom),
-        ClampToArea(sr, area.left, area.right), ClampToArea(sb, area.top, area.bottom)};
+    ScreenRect rect = {ClampToArea(screen_left, area.left, area.right),
+                       ClampToArea(screen_top, area.top, area.bottom),
+                       ClampToArea(screen_right, area.left, area.right),
+                       ClampToArea(screen_bottom, area.top, area.bottom)};
     int colour = g_screen.drawing.fill_pattern == kEmptyFill ? 0 : g_screen.drawing.fill_colour;
     FillScreenRect(rect, area, colour);
 }

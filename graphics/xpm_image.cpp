@@ -54,12 +54,13 @@ static bool FindColour(const XpmColour *colours, int count, const char *code, in
 bool DecodeXpm(const char *const *lines, int line_count, std::uint32_t *argb, int capacity,
                int *width, int *height)
 {
-    int w = 0, h = 0, colour_count = 0, code_length = 0;
+    int columns = 0, rows = 0, colour_count = 0, code_length = 0;
     if (line_count < 1 ||
-        std::sscanf(lines[0], "%d %d %d %d", &w, &h, &colour_count, &code_length) != 4)
+        std::sscanf(lines[0], "%d %d %d %d", &columns, &rows, &colour_count, &code_length) != 4)
         return false;
-    if (w <= 0 || h <= 0 || colour_count <= 0 || colour_count > kMaxColours || code_length <= 0 ||
-        code_length > kMaxCodeLength || w > capacity / h || line_count != 1 + colour_count + h)
+    if (columns <= 0 || rows <= 0 || colour_count <= 0 || colour_count > kMaxColours ||
+        code_length <= 0 || code_length > kMaxCodeLength || columns > capacity / rows ||
+        line_count != 1 + colour_count + rows)
         return false;
 
     XpmColour colours[kMaxColours];
@@ -67,16 +68,16 @@ bool DecodeXpm(const char *const *lines, int line_count, std::uint32_t *argb, in
         if (!ParseColour(lines[1 + i], code_length, &colours[i]))
             return false;
 
-    for (int y = 0; y < h; y++) {
+    for (int y = 0; y < rows; y++) {
         const char *row = lines[1 + colour_count + y];
-        if (int(std::strlen(row)) != w * code_length)
+        if (int(std::strlen(row)) != columns * code_length)
             return false;
-        for (int x = 0; x < w; x++)
+        for (int x = 0; x < columns; x++)
             if (!FindColour(colours, colour_count, row + x * code_length, code_length,
-                            &argb[y * w + x]))
+                            &argb[y * columns + x]))
                 return false;
     }
-    *width = w;
-    *height = h;
+    *width = columns;
+    *height = rows;
     return true;
 }

@@ -1,28 +1,19 @@
 #!/usr/bin/env bash
-# Builds the graphics library, the display routines and tarvelo_render for another machine,
-# runs the renderer under qemu-user for a few key sequences and checks that every frame has
-# the same palette indices as the frame of this machine's tarvelo_render.
+# Builds tarvelo_render for another machine with the project's own build, runs it under
+# qemu-user for a few key sequences and checks that every frame has the same palette indices
+# as the frame of this machine's tarvelo_render.
 #
 #   tests/cross/check_render_frames.sh <triplet> <build-dir> <host tarvelo_render>
 #
 # Exits with 77 (a skip) when the cross compiler or qemu-user is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 triplet=$1 build=$2 host_render=$3
 
-"$here/cross_build.sh" "$triplet" "$build" engine graphics_memory display
-
-# tarvelo_render from its own sources on the cross-built libraries; the target machine's
-# libpng is not installed, so its PNG writer is a stand-in and the frames are written raw.
-cross_render=$build/tarvelo_render
-"$build/cross-cxx" -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -Werror \
-    -I"$root/engine" -I"$root/graphics" -I"$root/display" -I"$root/tools" \
-    "$root/tools/tarvelo_render.cpp" "$root/tools/render_frame.cpp" \
-    "$root/tools/frame_files.cpp" "$root/tools/key_names.cpp" \
-    "$root/display/tarvelo_driver.cpp" "$here/png_writer_absent.cpp" \
-    "$build/display/libdisplay.a" "$build/graphics/libgraphics_memory.a" \
-    "$build/engine/libfuzzyfan-engine.a" -o "$cross_render"
+# Without the target machine's libpng the cross build's PNG writer is the stand-in, so the
+# frames are written raw.
+"$here/cross_build.sh" "$triplet" "$build" tarvelo_render
+cross_render=$build/tools/tarvelo_render
 
 # The start, ordinary moves, every limit of both inputs, the case whose fan speed rounds
 # just below 500 (temperature 76, humidity 20), and keys the driver ignores.

@@ -161,13 +161,8 @@ file_icon=$(identify -format '%w\n%h\n' "$installed_icon" &&
 [[ $(wc -l <<<"$icon") -gt 2 ]] || fail "the window has no icon"
 [[ $icon == "$file_icon" ]] || fail "the window's icon differs from $installed_icon"
 echo "ok: the window's icon has the pixels of $installed_icon"
-# That pixmap is the scalable icon drawn at its size without smoothing; another SVG renderer
-# may set a few edge pixels differently.
-convert -background none +antialias "${installed_icon%.xpm}.svg" "png32:$work/icon-svg.png"
-convert "$installed_icon" "png32:$work/icon-xpm.png"
-icon_ae=$(compare -metric AE "$work/icon-svg.png" "$work/icon-xpm.png" null: 2>&1) || true
-[[ $icon_ae =~ ^[0-9]+$ ]] && ((icon_ae <= 64)) ||
-    fail "the pixmap is not the scalable icon drawn at 64 x 64 ($icon_ae pixels differ)"
+# That the pixmap is the scalable icon drawn at its size is the display tests' part, since it
+# depends on the SVG renderer's version, not on the window.
 
 # The minimum size: asking for less gives 640 x 480 and the picture at scale 1.
 x xdotool windowsize "$WINDOW" 400 300

@@ -187,6 +187,14 @@ run_no_display() {
     expect_start_failure \
         "TARVELO graphics system error: cannot open display wayland-0 (XDG_RUNTIME_DIR is not set)" \
         -u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0
+    # The Wayland library's own complaints: a socket path longer than a socket address holds
+    # (108 bytes), and the Wayland driver asked for without XDG_RUNTIME_DIR.
+    local long_name
+    long_name=$(printf 'w%.0s' {1..120})
+    expect_start_failure "TARVELO graphics system error: cannot open display $long_name" \
+        -u DISPLAY XDG_RUNTIME_DIR="$work" WAYLAND_DISPLAY="$long_name"
+    expect_start_failure "TARVELO graphics system error: cannot open display :$n" \
+        -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=:$n SDL_VIDEODRIVER=wayland
 }
 
 case $mode in

@@ -2,11 +2,12 @@
 # start_xvfb [LOG [WIDTHxHEIGHT]] (sets XVFB_PID and XVFB_DISPLAY) and, when done, stop_xvfb.
 
 # Xvfb picks a free display itself and writes its number once it accepts clients; the screen
-# is 1024 x 768 unless a size is given.
+# is 1024 x 768 unless a size is given. Without -noreset the server starts over whenever its
+# last client leaves, and refuses connections meanwhile.
 start_xvfb() {
     local log=${1:-/dev/null} size=${2:-1024x768} number_file i
     number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" </dev/null \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$number_file" </dev/null \
         >>"$log" 2>&1 &
     XVFB_PID=$!
     for ((i = 0; i < 200; i++)); do
