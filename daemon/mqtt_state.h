@@ -1,0 +1,20 @@
+// The retained JSON object on <topic_prefix>/<device_id>/state:
+// {"temperature_f":72.00,"humidity":45.00,"target_rpm":613.89,"percentage":36,"pwm":96,
+//  "rpm":612.00,"mode":"auto","fault":null}; a value that does not exist is null, and pwm and
+// rpm are left out where the fan has none.
+#ifndef DAEMON_MQTT_STATE_H
+#define DAEMON_MQTT_STATE_H
+
+#include <cstddef>
+
+#include "daemon_report.h"
+
+constexpr std::size_t kStateJsonBytes = 512;
+
+// Writes the state's JSON text into out (kStateJsonBytes); returns its length, or 0 when it
+// did not fit. Values have two decimals, as QUENDIS prints them, so a reading that changes
+// less than that does not change the text.
+std::size_t BuildStateJson(const DaemonReport &report, bool fan_has_pwm, bool fan_has_tach,
+                           char *out);
+
+#endif
