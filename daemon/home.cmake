@@ -16,7 +16,8 @@ add_library(daemon_home STATIC
     mqtt_state.cpp
     ha_discovery.cpp
     metrics_text.cpp
-    secret_file.cpp)
+    secret_file.cpp
+    mqtt_inputs.cpp)
 target_include_directories(daemon_home PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_library(daemon_mqtt STATIC mqtt_mosquitto.cpp)

@@ -63,7 +63,7 @@ void NoteFailure(const char *reason)
     else
         std::snprintf(failure, sizeof failure, "%s", reason);
     if (std::strcmp(failure, link.logged_failure) != 0) {
-        char line[400];
+        char line[512];
         std::snprintf(line, sizeof line, "MQTT broker %.200s:%d: %.250s; retrying with backoff up to %.0f s",
                       link.host, link.port, failure, kMaxReconnectDelay);
         Log(3, line);
