@@ -1,0 +1,110 @@
+// fuzzyfand: reads the command line and the configuration, then either runs one of the
+// one-shot modes or hands over to the engine's control cycle through the driver.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "calibration.h"
+#include "config.h"
+#include "driver.h"
+#include "fan_sink.h"
+#include "fuzzy_engine.h"
+#include "log.h"
+
+namespace {
+
+constexpr int kUsageOrConfigError = 2;
+
+enum class Action { kRun, kOnce, kCheckConfig, kDryRun, kCalibrate, kRestore };
+
+const struct {
+    const char *option;
+    Action action;
+} kActions[] = {
+    {"--once", Action::kOnce},           {"--check-config", Action::kCheckConfig},
+    {"--dry-run", Action::kDryRun},      {"--calibrate", Action::kCalibrate},
+    {"--restore", Action::kRestore},
+};
+
+const char kUsage[] =
+    "usage: fuzzyfand [--config FILE] [--once | --check-config | --dry-run | --calibrate | --restore]\n"
+    "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
+
+int Usage(const char *problem)
+{
+    std::fprintf(stderr, "fuzzyfand: %s\n%s", problem, kUsage);
+    return kUsageOrConfigError;
+}
+
+// Puts back what the state directory holds for the configured fan.
+int Restore(const Config &config)
+{
+    FanSink fan;
+    std::string error;
+    if (!OpenHwmonPwmSink(config, &fan, &error)) {
+        LogLine(LogLevel::kError, "fan: %s", error.c_str());
+        return 1;
+    }
+    bool nothing = false;
+    if (!fan.restore(&fan, &nothing, &error)) {
+        if (nothing) {
+            LogLine(LogLevel::kInfo, "nothing to restore for %s", fan.pwm_path.c_str());
+            return 0;
+        }
+        LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
+        return 1;
+    }
+    LogLine(LogLevel::kInfo, "fan %s restored to its own settings", fan.pwm_path.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *path = kDefaultConfigPath;
+    Action action = Action::kRun;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--config") == 0) {
+            if (++i == argc)
+                return Usage("--config needs a file");
+            path = argv[i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        bool known = false;
+        for (const auto &entry : kActions) {
+            if (std::strcmp(argv[i], entry.option) != 0)
+                continue;
+            if (action != Action::kRun)
+                return Usage("give one of --once, --check-config, --dry-run, --calibrate, --restore");
+            action = entry.action;
+            known = true;
+        }
+        if (!known)
+            return Usage((std::string("unknown argument ") + argv[i]).c_str());
+    }
+
+    Config config;
+    std::string error;
+    if (!LoadConfig(path, &config, &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        return kUsageOrConfigError;
+    }
+    switch (action) {
+    case Action::kCheckConfig:
+        std::printf("%s: configuration is valid\n", path);
+        return 0;
+    case Action::kRestore: return Restore(config);
+    case Action::kCalibrate: return RunCalibration(config);
+    case Action::kOnce: PrepareDriver(config, RunMode::kOnce); break;
+    case Action::kDryRun: PrepareDriver(config, RunMode::kDryRun); break;
+    case Action::kRun: PrepareDriver(config, RunMode::kDaemon); break;
+    }
+    InitController();
+    for (;;)
+        RunControlCycle();
+}

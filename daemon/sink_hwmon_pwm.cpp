@@ -1,0 +1,104 @@
+// The hwmon pwm fan sink: pwmN and pwmN_enable of the device found by name, and fanN_input.
+// These two files and the sink's own state file are the only files the daemon writes.
+#include <cmath>
+
+#include "fan_sink.h"
+#include "hwmon_find.h"
+#include "sysfs_io.h"
+
+constexpr int kManualMode = 1;
+
+static bool ReadWholeNumber(const std::string &path, int *value, char *why)
+{
+    double number;
+    if (!ReadNumberFile(path.c_str(), &number, why))
+        return false;
+    *value = int(std::lround(number));
+    return true;
+}
+
+static bool TakeControl(FanSink *sink, std::string *error)
+{
+    char why[kWhySize];
+    SavedFan saved;
+    if (!ReadWholeNumber(sink->enable_path, &saved.enable, why) ||
+        !ReadWholeNumber(sink->pwm_path, &saved.pwm, why)) {
+        *error = why;
+        return false;
+    }
+    bool kept;
+    if (!SaveFanState(sink->state_path, saved, &kept, error))
+        return false;
+    if (!WriteNumberFile(sink->enable_path.c_str(), kManualMode, why)) {
+        *error = why;
+        return false;
+    }
+    return true;
+}
+
+static bool KeepControl(FanSink *sink, int *lost_mode, char *why)
+{
+    int mode;
+    *lost_mode = -1;
+    if (!ReadWholeNumber(sink->enable_path, &mode, why))
+        return false;
+    if (mode == kManualMode)
+        return true;
+    *lost_mode = mode;
+    return WriteNumberFile(sink->enable_path.c_str(), kManualMode, why);
+}
+
+static bool WritePwm(FanSink *sink, int pwm, char *why)
+{
+    return WriteNumberFile(sink->pwm_path.c_str(), pwm, why);
+}
+
+static bool ReadRpm(FanSink *sink, int *rpm, char *why)
+{
+    return ReadWholeNumber(sink->tach_path, rpm, why);
+}
+
+static bool Restore(FanSink *sink, bool *nothing, std::string *error)
+{
+    SavedFan saved;
+    if (!LoadFanState(sink->state_path, &saved, nothing, error))
+        return false;
+    char why[kWhySize];
+    // The pwm first: some drivers take it only in manual mode, and the mode decides last.
+    bool pwm_ok = WriteNumberFile(sink->pwm_path.c_str(), saved.pwm, why);
+    if (!pwm_ok)
+        *error = why;
+    if (!WriteNumberFile(sink->enable_path.c_str(), saved.enable, why)) {
+        *error = why;
+        return false;
+    }
+    if (!pwm_ok && saved.enable == kManualMode)
+        return false;
+    RemoveFanState(sink->state_path);
+    return true;
+}
+
+bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error)
+{
+    const FanConfig &fan = config.fan;
+    HwmonDevice device;
+    if (!FindHwmonDevice(config.hwmon_root, fan.hwmon, fan.device, &device, error))
+        return false;
+    sink->kind = "hwmon";
+    sink->pwm_path = device.dir + "/" + fan.pwm;
+    sink->enable_path = sink->pwm_path + "_enable";
+    sink->has_tach = !fan.tach.empty();
+    if (sink->has_tach)
+        sink->tach_path = device.dir + "/" + fan.tach + "_input";
+    sink->id = "hwmon-" + fan.hwmon + (device.link.empty() ? "" : "-" + device.link) + "-" + fan.pwm;
+    sink->state_path = StatePath(config.state_dir, sink->id);
+    sink->description = fan.hwmon + " " + device.entry +
+                        (device.link.empty() ? "" : " (" + device.link + ")") + " " + fan.pwm +
+                        (sink->has_tach ? ", tach " + fan.tach + "_input" : ", no tach");
+    sink->take_control = TakeControl;
+    sink->keep_control = KeepControl;
+    sink->write_pwm = WritePwm;
+    sink->read_rpm = ReadRpm;
+    sink->restore = Restore;
+    return true;
+}
