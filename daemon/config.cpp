@@ -9,6 +9,10 @@
 #include <unistd.h>
 #include <toml++/toml.h>
 
+#include "metrics_http.h"
+#include "mqtt_payload.h"
+#include "mqtt_topics.h"
+
 namespace {
 
 enum class ValueType { kNumber, kInteger, kString, kPairs };
@@ -32,6 +36,8 @@ const SectionRow kSections[] = {
     {"temperature", true},
     {"humidity", true},
     {"fan", true},
+    {"mqtt", false},
+    {"metrics", false},
 };
 
 double Number(const toml::node &value)
@@ -125,6 +131,44 @@ bool StoreMap(PwmMap *map, const toml::node &value, std::string *why)
     return true;
 }
 
+// An MQTT topic to read or to publish on: no wildcards, no control characters.
+bool StoreTopic(std::string *to, const toml::node &value, std::string *why)
+{
+    *to = Text(value);
+    if (IsValidInputTopic(to->c_str()))
+        return true;
+    *why = "must be an MQTT topic of 1 to 255 bytes without wildcards (+, #) or control characters";
+    return false;
+}
+
+bool StoreJsonKey(std::string *to, const toml::node &value, std::string *why)
+{
+    *to = Text(value);
+    if (!to->empty() && to->size() < 128 && to->find('"') == std::string::npos)
+        return true;
+    *why = "must be a JSON key of 1 to 127 bytes (a.b for a nested object)";
+    return false;
+}
+
+bool StoreRpm(double *to, bool *given, const toml::node &value, std::string *why)
+{
+    *to = Number(value);
+    *given = true;
+    if (*to >= 0 && *to <= 100000)
+        return true;
+    *why = "must be 0 to 100000 rpm";
+    return false;
+}
+
+bool StorePrefix(std::string *to, const toml::node &value, bool may_be_empty, std::string *why)
+{
+    *to = Text(value);
+    if ((may_be_empty && to->empty()) || IsValidTopicPrefix(to->c_str()))
+        return true;
+    *why = "must be printable ASCII without +, #, quotes or a leading or trailing '/'";
+    return false;
+}
+
 bool StoreUnit(SensorConfig *sensor, const toml::node &value, std::string *why)
 {
     static const struct {
@@ -171,6 +215,11 @@ const KeyRow kKeys[] = {
     {"temperature", "unit", ValueType::kString,
      [](Config *c, const toml::node &v, std::string *why) { return StoreUnit(&c->temperature, v, why); }},
 
+    {"temperature", "mqtt_topic", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StoreTopic(&c->temperature.mqtt_topic, v, why); }},
+    {"temperature", "json_key", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StoreJsonKey(&c->temperature.json_key, v, why); }},
+
     {"humidity", "hwmon", ValueType::kString,
      [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->humidity.hwmon, v, why); }},
     {"humidity", "device", ValueType::kString,
@@ -181,6 +230,11 @@ const KeyRow kKeys[] = {
      }},
     {"humidity", "file", ValueType::kString,
      [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->humidity.file, v, why); }},
+
+    {"humidity", "mqtt_topic", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StoreTopic(&c->humidity.mqtt_topic, v, why); }},
+    {"humidity", "json_key", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StoreJsonKey(&c->humidity.json_key, v, why); }},
 
     {"fan", "hwmon", ValueType::kString,
      [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->fan.hwmon, v, why); }},
@@ -207,6 +261,92 @@ const KeyRow kKeys[] = {
          if (c->fan.max_rpm_change > 0)
              return true;
          *why = "must be above 0 rpm per second";
+         return false;
+     }},
+    {"fan", "mqtt_percentage_topic", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StoreTopic(&c->fan.mqtt_percentage_topic, v, why); }},
+    {"fan", "mqtt_rpm_topic", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StoreTopic(&c->fan.mqtt_rpm_topic, v, why); }},
+    {"fan", "rpm_at_0", ValueType::kNumber,
+     [](Config *c, const toml::node &v, std::string *why) { return StoreRpm(&c->fan.rpm_at_0, &c->fan.has_rpm_at_0, v, why); }},
+    {"fan", "rpm_at_100", ValueType::kNumber,
+     [](Config *c, const toml::node &v, std::string *why) { return StoreRpm(&c->fan.rpm_at_100, &c->fan.has_rpm_at_100, v, why); }},
+    {"fan", "manual_timeout", ValueType::kNumber,
+     [](Config *c, const toml::node &v, std::string *why) {
+         c->fan.manual_timeout = Number(v);
+         if (c->fan.manual_timeout >= 1 && c->fan.manual_timeout <= 7 * 86400)
+             return true;
+         *why = "must be 1 to 604800 seconds";
+         return false;
+     }},
+
+    {"mqtt", "host", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) {
+         c->mqtt.host = Text(v);
+         if (!c->mqtt.host.empty() && c->mqtt.host.size() < 200 &&
+             c->mqtt.host.find_first_of(" /\\\"") == std::string::npos)
+             return true;
+         *why = "must be a host name or address";
+         return false;
+     }},
+    {"mqtt", "port", ValueType::kInteger,
+     [](Config *c, const toml::node &v, std::string *why) {
+         int64_t port = *v.value<int64_t>();
+         c->mqtt.port = int(port);
+         if (port >= 1 && port <= 65535)
+             return true;
+         *why = "must be 1 to 65535";
+         return false;
+     }},
+    {"mqtt", "username", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) {
+         c->mqtt.username = Text(v);
+         if (!c->mqtt.username.empty() && c->mqtt.username.size() < 200)
+             return true;
+         *why = "must be 1 to 199 bytes";
+         return false;
+     }},
+    {"mqtt", "password_file", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->mqtt.password_file, v, why); }},
+    {"mqtt", "tls_ca_file", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->mqtt.tls_ca_file, v, why); }},
+    {"mqtt", "client_id", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) {
+         c->mqtt.client_id = Text(v);
+         if (IsValidDeviceId(c->mqtt.client_id.c_str()))
+             return true;
+         *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+         return false;
+     }},
+    {"mqtt", "topic_prefix", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StorePrefix(&c->mqtt.topic_prefix, v, false, why); }},
+    {"mqtt", "device_id", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) {
+         c->mqtt.device_id = Text(v);
+         if (IsValidDeviceId(c->mqtt.device_id.c_str()))
+             return true;
+         *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+         return false;
+     }},
+    {"mqtt", "discovery_prefix", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) { return StorePrefix(&c->mqtt.discovery_prefix, v, true, why); }},
+    {"mqtt", "stale_after", ValueType::kNumber,
+     [](Config *c, const toml::node &v, std::string *why) {
+         c->mqtt.stale_after = Number(v);
+         if (c->mqtt.stale_after >= 1 && c->mqtt.stale_after <= 86400)
+             return true;
+         *why = "must be 1 to 86400 seconds";
+         return false;
+     }},
+
+    {"metrics", "listen", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) {
+         c->metrics_listen = Text(v);
+         char host[64];
+         int port;
+         if (ParseListenAddress(c->metrics_listen.c_str(), host, sizeof host, &port))
+             return true;
+         *why = "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
          return false;
      }},
 };
@@ -290,27 +430,40 @@ bool CheckSensor(const char *name, SensorConfig *sensor, const char *path, std::
 {
     bool hwmon = !sensor->hwmon.empty() || !sensor->input.empty() || !sensor->device.empty();
     bool file = !sensor->file.empty();
-    if (hwmon && file) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + ".file",
-                       "give either hwmon and input, or file, not both");
+    bool mqtt = !sensor->mqtt_topic.empty();
+    if (int(hwmon) + int(file) + int(mqtt) > 1) {
+        *error = ConfigFault(path, sensor->line, std::string(name) + (mqtt ? ".mqtt_topic" : ".file"),
+                       "give one of hwmon and input, file, or mqtt_topic");
         return false;
     }
-    if (!file && (sensor->hwmon.empty() || sensor->input.empty())) {
+    if (!file && !mqtt && (sensor->hwmon.empty() || sensor->input.empty())) {
         *error = ConfigFault(path, sensor->line, std::string(name) + (sensor->hwmon.empty() ? ".hwmon" : ".input"),
-                       "missing key: give hwmon and input, or file");
+                       "missing key: give hwmon and input, file, or mqtt_topic");
         return false;
     }
-    if (sensor->has_unit && !file) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit", "applies only to a file");
+    if (sensor->has_unit && !file && !mqtt) {
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit", "applies only to a file or an MQTT topic");
         return false;
     }
-    sensor->kind = file ? SourceKind::kFile : SourceKind::kHwmon;
+    if (sensor->has_unit && mqtt && sensor->file_unit == Unit::kMilliCelsius) {
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit", "must be \"C\" or \"F\" for an MQTT topic");
+        return false;
+    }
+    if (!sensor->json_key.empty() && !mqtt) {
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".json_key", "applies only to an MQTT topic");
+        return false;
+    }
+    sensor->kind = mqtt ? SourceKind::kMqtt : file ? SourceKind::kFile : SourceKind::kHwmon;
     return true;
 }
 
 bool CheckFan(FanConfig *fan, const char *path, std::string *error)
 {
+    bool mqtt = !fan->mqtt_percentage_topic.empty() || !fan->mqtt_rpm_topic.empty();
+    bool hwmon = !fan->hwmon.empty() || !fan->pwm.empty() || !fan->tach.empty();
     const char *missing = fan->hwmon.empty() ? "fan.hwmon" : fan->pwm.empty() ? "fan.pwm" : nullptr;
+    if (mqtt && !hwmon)
+        missing = nullptr;
     if (missing) {
         *error = ConfigFault(path, fan->line, missing, "missing key");
         return false;
@@ -323,8 +476,62 @@ bool CheckFan(FanConfig *fan, const char *path, std::string *error)
         *error = ConfigFault(path, fan->line, "fan.max_pwm", "needs min_pwm <= start_pwm <= max_pwm");
         return false;
     }
-    if (fan->tach.empty() && fan->map.count == 0) {
+    if (hwmon && fan->tach.empty() && fan->map.count == 0) {
         *error = ConfigFault(path, fan->line, "fan.map", "missing key: a fan without tach needs a map");
+        return false;
+    }
+    return true;
+}
+
+// The rules between [mqtt] and the MQTT keys of the other sections.
+bool CheckMqtt(Config *config, const char *path, std::string *error)
+{
+    MqttConfig &mqtt = config->mqtt;
+    const FanConfig &fan = config->fan;
+    const char *needs = !config->temperature.mqtt_topic.empty() ? "temperature.mqtt_topic"
+                        : !config->humidity.mqtt_topic.empty()  ? "humidity.mqtt_topic"
+                        : !fan.mqtt_percentage_topic.empty()    ? "fan.mqtt_percentage_topic"
+                        : !fan.mqtt_rpm_topic.empty()           ? "fan.mqtt_rpm_topic"
+                                                                : nullptr;
+    if (!mqtt.enabled) {
+        if (!needs)
+            return true;
+        *error = ConfigFault(path, needs[0] == 'f' ? fan.line : config->temperature.line, needs,
+                             "needs the [mqtt] section");
+        return false;
+    }
+    const char *missing = mqtt.host.empty() ? "mqtt.host" : mqtt.device_id.empty() ? "mqtt.device_id" : nullptr;
+    if (missing) {
+        *error = ConfigFault(path, mqtt.line, missing, "missing key");
+        return false;
+    }
+    if (!mqtt.password_file.empty() && mqtt.username.empty()) {
+        *error = ConfigFault(path, mqtt.line, "mqtt.username", "missing key: password_file needs a username");
+        return false;
+    }
+    bool scale = fan.has_rpm_at_0 && fan.has_rpm_at_100;
+    if ((fan.has_rpm_at_0 || fan.has_rpm_at_100) && !scale) {
+        *error = ConfigFault(path, fan.line, fan.has_rpm_at_0 ? "fan.rpm_at_100" : "fan.rpm_at_0",
+                             "missing key: give both rpm_at_0 and rpm_at_100");
+        return false;
+    }
+    if (!scale && (!fan.mqtt_percentage_topic.empty() || !mqtt.discovery_prefix.empty())) {
+        *error = ConfigFault(path, fan.line, "fan.rpm_at_0",
+                             "missing key: the fan's percentage (mqtt_percentage_topic, Home Assistant's fan) "
+                             "needs rpm_at_0 and rpm_at_100");
+        return false;
+    }
+    if (scale && fan.rpm_at_0 >= fan.rpm_at_100) {
+        *error = ConfigFault(path, fan.line, "fan.rpm_at_100", "must be above rpm_at_0");
+        return false;
+    }
+    if (mqtt.port == 0)
+        mqtt.port = mqtt.tls_ca_file.empty() ? 1883 : 8883;
+    if (mqtt.client_id.empty())
+        mqtt.client_id = "fuzzyfand-" + mqtt.device_id;
+    MqttTopics topics;
+    if (!MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(), mqtt.discovery_prefix.c_str(), &topics)) {
+        *error = ConfigFault(path, mqtt.line, "mqtt.topic_prefix", "makes topics longer than 255 bytes");
         return false;
     }
     return true;
@@ -367,8 +574,13 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
     config->temperature.line = LineOf(*root.get("temperature"));
     config->humidity.line = LineOf(*root.get("humidity"));
     config->fan.line = LineOf(*root.get("fan"));
+    if (const toml::node *mqtt = root.get("mqtt")) {
+        config->mqtt.enabled = true;
+        config->mqtt.line = LineOf(*mqtt);
+    }
     return CheckSensor("temperature", &config->temperature, path, error) &&
-           CheckSensor("humidity", &config->humidity, path, error) && CheckFan(&config->fan, path, error);
+           CheckSensor("humidity", &config->humidity, path, error) && CheckFan(&config->fan, path, error) &&
+           CheckMqtt(config, path, error);
 }
 
 bool LoadConfig(const char *path, Config *config, std::string *error)

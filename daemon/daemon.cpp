@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "home_side.h"
 #include "log.h"
 #include "sysfs_io.h"
 #include "units.h"
@@ -35,9 +36,9 @@ static bool OpenSource(const Config &config, const SensorConfig &sensor, Quantit
                        SensorSource *source, std::string *error)
 {
     const char *name = quantity == Quantity::kTemperature ? "temperature" : "humidity";
-    bool ok = sensor.kind == SourceKind::kFile
-                  ? OpenFileSource(sensor, quantity, source, error)
-                  : OpenHwmonSource(config.hwmon_root, sensor, quantity, source, error);
+    bool ok = sensor.kind == SourceKind::kMqtt   ? OpenMqttSource(sensor, quantity, source, error)
+              : sensor.kind == SourceKind::kFile ? OpenFileSource(sensor, quantity, source, error)
+                                                 : OpenHwmonSource(config.hwmon_root, sensor, quantity, source, error);
     if (!ok)
         *error = std::string(name) + ": " + *error;
     return ok;
@@ -77,7 +78,9 @@ bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemo
     daemon->has_fan = with_fan;
     if (!with_fan)
         return true;
-    if (!OpenHwmonPwmSink(config, &daemon->fan, error)) {
+    if (!config.fan.has_hwmon()) {
+        OpenMqttOnlySink(config, &daemon->fan);
+    } else if (!OpenHwmonPwmSink(config, &daemon->fan, error)) {
         *error = "fan: " + *error;
         return false;
     }

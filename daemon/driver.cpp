@@ -8,6 +8,7 @@
 #include "daemon.h"
 #include "event_wait.h"
 #include "fuzzy_engine.h"
+#include "home_side.h"
 #include "log.h"
 #include "notify.h"
 
@@ -33,6 +34,7 @@ double MonotonicSeconds()
 [[noreturn]] void Stop(int status)
 {
     NotifyStopping();
+    StopHome();
     bool restored = ReleaseFan(&driver.daemon);
     std::exit(restored ? status : 1);
 }
@@ -74,6 +76,12 @@ void Reload()
         ReleaseFan(&current);
     }
     driver.daemon = next;
+    if (!SameHomeConfig(config, driver.config)) {
+        StopHome();
+        // Without the home side its MQTT inputs fail, and the fan runs at full speed.
+        if (!StartHome(config, next.fan.kind == std::string("hwmon"), next.fan.has_tach, &error))
+            LogLine(LogLevel::kError, "after the reload: %s", error.c_str());
+    }
     if (config.period != driver.config.period)
         SetWaitPeriod(&driver.wait, config.period);
     driver.config = config;
@@ -116,6 +124,11 @@ void InitController(void)
     }
     if (!with_fan)
         return;
+    if (!StartHome(driver.config, driver.daemon.fan.kind == std::string("hwmon"),
+                   driver.daemon.fan.has_tach, &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        std::exit(1);
+    }
     if (!OpenEventWait(&driver.wait, driver.config.period, &error) || !TakeFan(&driver.daemon, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         Stop(1);
@@ -146,6 +159,7 @@ void SetOutput(float Yo)
                     double(state.humidity_percent), double(Yo));
         std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     }
-    ApplyOutput(&driver.daemon, Yo);
+    ApplyOutput(&driver.daemon, HomeTargetRpm(Yo, MonotonicSeconds()));
+    PublishCycle(driver.daemon);
     NotifyCycle(StatusLine(driver.daemon.state).c_str());
 }

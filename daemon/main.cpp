@@ -9,13 +9,14 @@
 #include "driver.h"
 #include "fan_sink.h"
 #include "fuzzy_engine.h"
+#include "home_side.h"
 #include "log.h"
 
 namespace {
 
 constexpr int kUsageOrConfigError = 2;
 
-enum class Action { kRun, kOnce, kCheckConfig, kDryRun, kCalibrate, kRestore };
+enum class Action { kRun, kOnce, kCheckConfig, kDryRun, kCalibrate, kRestore, kRemoveDiscovery };
 
 const struct {
     const char *option;
@@ -23,11 +24,12 @@ const struct {
 } kActions[] = {
     {"--once", Action::kOnce},           {"--check-config", Action::kCheckConfig},
     {"--dry-run", Action::kDryRun},      {"--calibrate", Action::kCalibrate},
-    {"--restore", Action::kRestore},
+    {"--restore", Action::kRestore},     {"--remove-discovery", Action::kRemoveDiscovery},
 };
 
 const char kUsage[] =
-    "usage: fuzzyfand [--config FILE] [--once | --check-config | --dry-run | --calibrate | --restore]\n"
+    "usage: fuzzyfand [--config FILE] [--once | --check-config | --dry-run | --calibrate | --restore |\n"
+    "                 --remove-discovery]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
 int Usage(const char *problem)
@@ -39,6 +41,10 @@ int Usage(const char *problem)
 // Puts back what the state directory holds for the configured fan.
 int Restore(const Config &config)
 {
+    if (!config.fan.has_hwmon()) {
+        LogLine(LogLevel::kInfo, "nothing to restore: the fan is driven over MQTT only");
+        return 0;
+    }
     FanSink fan;
     std::string error;
     if (!OpenHwmonPwmSink(config, &fan, &error)) {
@@ -80,7 +86,8 @@ int main(int argc, char **argv)
             if (std::strcmp(argv[i], entry.option) != 0)
                 continue;
             if (action != Action::kRun)
-                return Usage("give one of --once, --check-config, --dry-run, --calibrate, --restore");
+                return Usage("give one of --once, --check-config, --dry-run, --calibrate, --restore, "
+                             "--remove-discovery");
             action = entry.action;
             known = true;
         }
@@ -99,6 +106,7 @@ int main(int argc, char **argv)
         std::printf("%s: configuration is valid\n", path);
         return 0;
     case Action::kRestore: return Restore(config);
+    case Action::kRemoveDiscovery: return RemoveDiscovery(config);
     case Action::kCalibrate: return RunCalibration(config);
     case Action::kOnce: PrepareDriver(config, RunMode::kOnce); break;
     case Action::kDryRun: PrepareDriver(config, RunMode::kDryRun); break;

@@ -23,7 +23,9 @@ bool MakeMqttTopics(const char *topic_prefix, const char *device_id, const char 
     if (topics->discovery) {
         ok = ok && Format(topics->discovery_config, discovery_prefix, "device", device_id) &&
              std::strlen(topics->discovery_config) + 7 < kMqttTopicBytes;
-        std::strcat(topics->discovery_config, "/config");
+        // Only a topic known to have room gets its suffix.
+        if (ok)
+            std::strcat(topics->discovery_config, "/config");
         int written = std::snprintf(topics->discovery_status, kMqttTopicBytes, "%s/status",
                                     discovery_prefix);
         ok = ok && written > 0 && std::size_t(written) < kMqttTopicBytes;
