@@ -85,6 +85,8 @@ bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemo
         return false;
     }
     PickMap(daemon);
+    if (!config.fan.has_hwmon())
+        daemon->map_origin = "none, the fan takes its speed over MQTT";
     daemon->state.has_tach = daemon->fan.has_tach;
     return true;
 }

@@ -5,7 +5,7 @@
 #   tests/fuzz/run_fuzz.sh build <build-dir>
 #   tests/fuzz/run_fuzz.sh run <build-dir> <target> <seed-corpus> <seconds>
 #
-# <target> is drawing, driver or sets. A run fails on any finding and prints the input that
+# <target> is drawing, driver, sets or payload. A run fails on any finding and prints the input that
 # caused it, with the command that reproduces it. Both exit with 77 (a skip for CTest) when
 # clang or its libFuzzer runtime is not installed.
 set -euo pipefail
@@ -37,7 +37,7 @@ if [[ $action == build ]]; then
         -DFUZZYFAN_BUILD_BENCHMARKS=OFF -DFUZZYFAN_BUILD_TARVELO=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$log" 2>&1 ||
-        ! cmake --build "$build" -j 4 --target fuzz_drawing fuzz_driver fuzz_sets >>"$log" 2>&1; then
+        ! cmake --build "$build" -j 4 --target fuzz_drawing fuzz_driver fuzz_sets fuzz_payload >>"$log" 2>&1; then
         cat "$log" >&2
         echo "FAIL: the clang build of the fuzz targets failed" >&2
         exit 1
