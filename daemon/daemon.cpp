@@ -246,12 +246,12 @@ bool ReleaseFan(Daemon *daemon)
 {
     if (!daemon->controlling)
         return true;
-    bool nothing;
     std::string error;
+    bool nothing = false;
     bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
-    if (ok)
+    if (ok && !nothing)
         LogLine(LogLevel::kInfo, "fan %s restored to its own settings", daemon->fan.pwm_path.c_str());
-    else
+    else if (!ok)
         LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
     daemon->controlling = !ok;
     return ok;

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <time.h>
@@ -348,6 +350,8 @@ void CountFaults(const Daemon &daemon)
     }
 }
 
+bool StartHomeThreads(const Config &config, std::string *error);
+
 } // namespace
 
 bool OpenMqttSource(const SensorConfig &config, Quantity quantity, SensorSource *source,
@@ -418,6 +422,24 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.counters.sensor_fault_names = kFaultNames;
     for (bool &failing : home.failing)
         failing = false;
+    // The threads started here take no signals: SIGTERM, SIGINT and SIGHUP reach the control
+    // loop's signal descriptor, whose handling gives the fan back.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    bool started = StartHomeThreads(config, error);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started)
+        return false;
+    std::lock_guard<std::mutex> hold(home.lock);
+    home.running = true;
+    return true;
+}
+
+namespace {
+
+bool StartHomeThreads(const Config &config, std::string *error)
+{
     char why[512];
     if (home.metrics && !MetricsHttpStart(config.metrics_listen.c_str(), kFaultNames, kFaultKinds, why, sizeof why)) {
         *error = why;
@@ -429,10 +451,10 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
         home.mqtt = home.metrics = false;
         return false;
     }
-    std::lock_guard<std::mutex> hold(home.lock);
-    home.running = true;
     return true;
 }
+
+} // namespace
 
 void StopHome()
 {

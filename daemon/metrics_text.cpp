@@ -26,9 +26,11 @@ std::size_t BuildMetricsText(const DaemonReport &report, const DaemonCounters &c
 {
     TextBuffer text;
     StartText(&text, out, kMetricsTextBytes);
-    AppendGauge(&text, "fuzzyfan_temperature_fahrenheit",
-                "Room temperature given to the controller, in degrees Fahrenheit.",
-                report.has_temperature, report.temperature_f);
+    // Prometheus's base unit is the degree Celsius; the controller's own degrees Fahrenheit
+    // are on the MQTT state.
+    AppendGauge(&text, "fuzzyfan_temperature_celsius",
+                "Room temperature given to the controller, in degrees Celsius.",
+                report.has_temperature, (double(report.temperature_f) - 32.0) * 5.0 / 9.0);
     AppendGauge(&text, "fuzzyfan_humidity_percent",
                 "Relative humidity given to the controller, in percent.", report.has_humidity,
                 report.humidity);

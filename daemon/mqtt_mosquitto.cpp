@@ -233,10 +233,21 @@ void MqttLinkHandle(short revents, double now)
     (void)now;
     if (!link.client || link.state == LinkState::kIdle)
         return;
+    int rc = MOSQ_ERR_SUCCESS;
     if (revents & (POLLIN | POLLERR | POLLHUP))
-        mosquitto_loop_read(link.client, 1);
-    if (link.state != LinkState::kIdle && (revents & POLLOUT))
-        mosquitto_loop_write(link.client, 1);
+        rc = mosquitto_loop_read(link.client, 1);
+    if (rc == MOSQ_ERR_SUCCESS && link.state != LinkState::kIdle && (revents & POLLOUT))
+        rc = mosquitto_loop_write(link.client, 1);
+    // A failure the library has not reported through its disconnect callback (a refused TLS
+    // handshake among them) ends the attempt now rather than at the connect timeout.
+    if (rc != MOSQ_ERR_SUCCESS && link.state != LinkState::kIdle) {
+        char reason[200];
+        std::snprintf(reason, sizeof reason, "%s%s",
+                      rc == MOSQ_ERR_TLS ? "TLS handshake failed: " : "",
+                      rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
+        bool was_connected = link.state == LinkState::kConnected;
+        NoteFailure(was_connected ? "connection lost" : reason);
+    }
 }
 
 void MqttLinkTick(double now)

@@ -8,3 +8,25 @@ add_executable(daemon_home_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp)
 target_link_libraries(daemon_home_tests PRIVATE test_main test_support daemon_home)
 gtest_discover_tests(daemon_home_tests)
+
+# fuzzyfand against a real mosquitto broker with a password file, an ACL and TLS; each case
+# starts its own broker on free ports, and skips (77) without mosquitto or openssl.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND AND TARGET fuzzyfand)
+    set(home_mqtt_cases
+        inputs FuzzyfandReadsMqttNumbersAndZigbeeJsonAndDrivesTheMqttFan
+        discovery FuzzyfandPublishesHomeAssistantDiscoveryAvailabilityAndRemovesIt
+        override FuzzyfandHoldsAManualOverrideUntilItsTimeoutOrAutoButNotThroughAFault
+        broker_restart FuzzyfandOutlivesTheBrokerAndReconnectsWithBackoff
+        bad_payloads FuzzyfandIgnoresCountsAndLogsOnceEveryBadMqttPayload
+        password FuzzyfandReportsAWrongPasswordAndRefusesAPasswordFileOthersCanRead
+        tls FuzzyfandChecksTheBrokersCertificateAndHostName
+        metrics FuzzyfandServesMetricsThatPromtoolAccepts)
+    while(home_mqtt_cases)
+        list(POP_FRONT home_mqtt_cases case test)
+        add_test(NAME ${test}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/home_mqtt.py
+                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/home-mqtt ${case})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
+    endwhile()
+endif()

@@ -118,7 +118,7 @@ TEST(MetricsText, ShowsValuesModeFaultAndCounters)
     char out[kMetricsTextBytes];
     std::string text(out, BuildMetricsText(report, counters, kFaults, 3, out));
     for (const char *line : {
-             "fuzzyfan_temperature_fahrenheit 72\n",
+             "fuzzyfan_temperature_celsius 22.2222222\n", // 72 F
              "fuzzyfan_humidity_percent 45\n",
              "fuzzyfan_target_rpm 613.888916\n",
              "fuzzyfan_pwm 96\n",
