@@ -2,14 +2,16 @@
 // stored; the rules that tie keys together are checked after it.
 #include "config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
-namespace {
+namespace
+{
 
 enum class ValueType { kNumber, kInteger, kString, kPairs };
 
@@ -56,8 +58,7 @@ bool IsAttribute(const std::string &text, const char *prefix)
     return text.size() - length <= 3;
 }
 
-bool StoreAttribute(std::string *to, const toml::node &value, const char *prefix,
-                    std::string *why)
+bool StoreAttribute(std::string *to, const toml::node &value, const char *prefix, std::string *why)
 {
     *to = Text(value);
     if (IsAttribute(*to, prefix))
@@ -154,53 +155,89 @@ const KeyRow kKeys[] = {
          return false;
      }},
     {"", "hwmon_root", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->hwmon_root, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StorePath(&c->hwmon_root, v, why);
+     }},
     {"", "state_dir", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->state_dir, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StorePath(&c->state_dir, v, why);
+     }},
+    {"", "calibration_dir", ValueType::kString,
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StorePath(&c->calibration_dir, v, why);
+     }},
 
     {"temperature", "hwmon", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->temperature.hwmon, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreName(&c->temperature.hwmon, v, why);
+     }},
     {"temperature", "device", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->temperature.device, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreName(&c->temperature.device, v, why);
+     }},
     {"temperature", "input", ValueType::kString,
      [](Config *c, const toml::node &v, std::string *why) {
          return StoreAttribute(&c->temperature.input, v, "temp", why);
      }},
     {"temperature", "file", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->temperature.file, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StorePath(&c->temperature.file, v, why);
+     }},
     {"temperature", "unit", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreUnit(&c->temperature, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreUnit(&c->temperature, v, why);
+     }},
 
     {"humidity", "hwmon", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->humidity.hwmon, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreName(&c->humidity.hwmon, v, why);
+     }},
     {"humidity", "device", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->humidity.device, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreName(&c->humidity.device, v, why);
+     }},
     {"humidity", "input", ValueType::kString,
      [](Config *c, const toml::node &v, std::string *why) {
          return StoreAttribute(&c->humidity.input, v, "humidity", why);
      }},
     {"humidity", "file", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->humidity.file, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StorePath(&c->humidity.file, v, why);
+     }},
 
     {"fan", "hwmon", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->fan.hwmon, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreName(&c->fan.hwmon, v, why);
+     }},
     {"fan", "device", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->fan.device, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreName(&c->fan.device, v, why);
+     }},
     {"fan", "pwm", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreAttribute(&c->fan.pwm, v, "pwm", why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreAttribute(&c->fan.pwm, v, "pwm", why);
+     }},
     {"fan", "tach", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreAttribute(&c->fan.tach, v, "fan", why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreAttribute(&c->fan.tach, v, "fan", why);
+     }},
     {"fan", "min_pwm", ValueType::kInteger,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePwm(&c->fan.limits.min_pwm, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StorePwm(&c->fan.limits.min_pwm, v, why);
+     }},
     {"fan", "max_pwm", ValueType::kInteger,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePwm(&c->fan.limits.max_pwm, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StorePwm(&c->fan.limits.max_pwm, v, why);
+     }},
     {"fan", "start_pwm", ValueType::kInteger,
      [](Config *c, const toml::node &v, std::string *why) {
          c->fan.has_start_pwm = true;
          return StorePwm(&c->fan.limits.start_pwm, v, why);
      }},
     {"fan", "map", ValueType::kPairs,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreMap(&c->fan.map, v, why); }},
+     [](Config *c, const toml::node &v, std::string *why) {
+         return StoreMap(&c->fan.map, v, why);
+     }},
     {"fan", "max_rpm_change", ValueType::kNumber,
      [](Config *c, const toml::node &v, std::string *why) {
          c->fan.max_rpm_change = Number(v);
@@ -214,10 +251,14 @@ const KeyRow kKeys[] = {
 const char *TypeName(ValueType type)
 {
     switch (type) {
-    case ValueType::kNumber: return "a number";
-    case ValueType::kInteger: return "a whole number";
-    case ValueType::kString: return "a string";
-    case ValueType::kPairs: return "an array of [pwm, rpm] pairs";
+    case ValueType::kNumber:
+        return "a number";
+    case ValueType::kInteger:
+        return "a whole number";
+    case ValueType::kString:
+        return "a string";
+    case ValueType::kPairs:
+        return "an array of [pwm, rpm] pairs";
     }
     return "";
 }
@@ -225,10 +266,14 @@ const char *TypeName(ValueType type)
 bool HasType(const toml::node &value, ValueType type)
 {
     switch (type) {
-    case ValueType::kNumber: return value.is_number();
-    case ValueType::kInteger: return value.is_integer();
-    case ValueType::kString: return value.is_string();
-    case ValueType::kPairs: return value.is_array();
+    case ValueType::kNumber:
+        return value.is_number();
+    case ValueType::kInteger:
+        return value.is_integer();
+    case ValueType::kString:
+        return value.is_string();
+    case ValueType::kPairs:
+        return value.is_array();
     }
     return false;
 }
@@ -268,13 +313,13 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
                     continue;
             }
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
-                           value.is_table() && !*section ? "unknown section" : "unknown key");
+                                 value.is_table() && !*section ? "unknown section" : "unknown key");
             return false;
         }
         std::string why;
         if (!HasType(value, row->type)) {
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
-                           std::string("must be ") + TypeName(row->type));
+                                 std::string("must be ") + TypeName(row->type));
             return false;
         }
         if (!row->store(config, value, &why)) {
@@ -292,16 +337,18 @@ bool CheckSensor(const char *name, SensorConfig *sensor, const char *path, std::
     bool file = !sensor->file.empty();
     if (hwmon && file) {
         *error = ConfigFault(path, sensor->line, std::string(name) + ".file",
-                       "give either hwmon and input, or file, not both");
+                             "give either hwmon and input, or file, not both");
         return false;
     }
     if (!file && (sensor->hwmon.empty() || sensor->input.empty())) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + (sensor->hwmon.empty() ? ".hwmon" : ".input"),
-                       "missing key: give hwmon and input, or file");
+        *error = ConfigFault(path, sensor->line,
+                             std::string(name) + (sensor->hwmon.empty() ? ".hwmon" : ".input"),
+                             "missing key: give hwmon and input, or file");
         return false;
     }
     if (sensor->has_unit && !file) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit", "applies only to a file");
+        *error =
+            ConfigFault(path, sensor->line, std::string(name) + ".unit", "applies only to a file");
         return false;
     }
     sensor->kind = file ? SourceKind::kFile : SourceKind::kHwmon;
@@ -320,11 +367,13 @@ bool CheckFan(FanConfig *fan, const char *path, std::string *error)
     const FanLimits &limits = fan->limits;
     if (limits.min_pwm > limits.max_pwm || limits.start_pwm < limits.min_pwm ||
         limits.start_pwm > limits.max_pwm) {
-        *error = ConfigFault(path, fan->line, "fan.max_pwm", "needs min_pwm <= start_pwm <= max_pwm");
+        *error =
+            ConfigFault(path, fan->line, "fan.max_pwm", "needs min_pwm <= start_pwm <= max_pwm");
         return false;
     }
     if (fan->tach.empty() && fan->map.count == 0) {
-        *error = ConfigFault(path, fan->line, "fan.map", "missing key: a fan without tach needs a map");
+        *error =
+            ConfigFault(path, fan->line, "fan.map", "missing key: a fan without tach needs a map");
         return false;
     }
     return true;
@@ -346,15 +395,15 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
     }
     if (!StoreKeys("", root, path, config, error))
         return false;
-    int last_line = 1;
-    for (auto &&[key, value] : root)
-        last_line = std::max(last_line, int(value.source().end.line));
+    // A missing section is reported at the file's last line, where it would be added.
+    int last_line = std::max(1, int(std::count(text.begin(), text.end(), '\n')));
     for (const SectionRow &section : kSections) {
         const toml::node *node = root.get(section.name);
         if (!node) {
             if (!section.required)
                 continue;
-            *error = ConfigFault(path, last_line, std::string("[") + section.name + "]", "missing section");
+            *error = ConfigFault(path, last_line, std::string("[") + section.name + "]",
+                                 "missing section");
             return false;
         }
         if (!node->is_table()) {
@@ -368,7 +417,8 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
     config->humidity.line = LineOf(*root.get("humidity"));
     config->fan.line = LineOf(*root.get("fan"));
     return CheckSensor("temperature", &config->temperature, path, error) &&
-           CheckSensor("humidity", &config->humidity, path, error) && CheckFan(&config->fan, path, error);
+           CheckSensor("humidity", &config->humidity, path, error) &&
+           CheckFan(&config->fan, path, error);
 }
 
 bool LoadConfig(const char *path, Config *config, std::string *error)

@@ -15,23 +15,23 @@ enum class SourceKind { kNone, kHwmon, kFile };
 
 struct SensorConfig {
     SourceKind kind = SourceKind::kNone;
-    std::string hwmon;      // the device whose name file says this
-    std::string device;     // optional: the end of its device link's target
-    std::string input;      // temp1, humidity1: reads <input>_input
-    std::string file;       // or a file holding one number
+    std::string hwmon;               // the device whose name file says this
+    std::string device;              // optional: the end of its device link's target
+    std::string input;               // temp1, humidity1: reads <input>_input
+    std::string file;                // or a file holding one number
     Unit file_unit = Unit::kCelsius; // the file's unit (humidity files hold percent)
     bool has_unit = false;
-    int line = 0;           // the section's line, for messages
+    int line = 0; // the section's line, for messages
 };
 
 struct FanConfig {
     std::string hwmon;
     std::string device;
-    std::string pwm;        // pwm2: writes pwm2 and pwm2_enable
-    std::string tach;       // optional fan2: reads fan2_input
+    std::string pwm;  // pwm2: writes pwm2 and pwm2_enable
+    std::string tach; // optional fan2: reads fan2_input
     FanLimits limits;
     bool has_start_pwm = false;
-    PwmMap map;             // the map key; count 0 when absent
+    PwmMap map;                // the map key; count 0 when absent
     double max_rpm_change = 0; // rpm per second, 0 for no limit
     int line = 0;
 };
@@ -41,6 +41,7 @@ struct Config {
     double period = 2.0;
     std::string hwmon_root = "/sys/class/hwmon";
     std::string state_dir = "/run/fuzzyfan";
+    std::string calibration_dir = "/var/lib/fuzzyfan"; // where --calibrate stores its tables
     SensorConfig temperature;
     SensorConfig humidity;
     FanConfig fan;

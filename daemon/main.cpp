@@ -11,7 +11,8 @@
 #include "fuzzy_engine.h"
 #include "log.h"
 
-namespace {
+namespace
+{
 
 constexpr int kUsageOrConfigError = 2;
 
@@ -21,13 +22,14 @@ const struct {
     const char *option;
     Action action;
 } kActions[] = {
-    {"--once", Action::kOnce},           {"--check-config", Action::kCheckConfig},
-    {"--dry-run", Action::kDryRun},      {"--calibrate", Action::kCalibrate},
+    {"--once", Action::kOnce},       {"--check-config", Action::kCheckConfig},
+    {"--dry-run", Action::kDryRun},  {"--calibrate", Action::kCalibrate},
     {"--restore", Action::kRestore},
 };
 
 const char kUsage[] =
-    "usage: fuzzyfand [--config FILE] [--once | --check-config | --dry-run | --calibrate | --restore]\n"
+    "usage: fuzzyfand [--config FILE] [--once | --check-config | --dry-run | --calibrate | "
+    "--restore]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
 int Usage(const char *problem)
@@ -80,7 +82,8 @@ int main(int argc, char **argv)
             if (std::strcmp(argv[i], entry.option) != 0)
                 continue;
             if (action != Action::kRun)
-                return Usage("give one of --once, --check-config, --dry-run, --calibrate, --restore");
+                return Usage(
+                    "give one of --once, --check-config, --dry-run, --calibrate, --restore");
             action = entry.action;
             known = true;
         }
@@ -98,11 +101,19 @@ int main(int argc, char **argv)
     case Action::kCheckConfig:
         std::printf("%s: configuration is valid\n", path);
         return 0;
-    case Action::kRestore: return Restore(config);
-    case Action::kCalibrate: return RunCalibration(config);
-    case Action::kOnce: PrepareDriver(config, RunMode::kOnce); break;
-    case Action::kDryRun: PrepareDriver(config, RunMode::kDryRun); break;
-    case Action::kRun: PrepareDriver(config, RunMode::kDaemon); break;
+    case Action::kRestore:
+        return Restore(config);
+    case Action::kCalibrate:
+        return RunCalibration(config);
+    case Action::kOnce:
+        PrepareDriver(config, RunMode::kOnce);
+        break;
+    case Action::kDryRun:
+        PrepareDriver(config, RunMode::kDryRun);
+        break;
+    case Action::kRun:
+        PrepareDriver(config, RunMode::kDaemon);
+        break;
     }
     InitController();
     for (;;)
