@@ -16,16 +16,19 @@
 #include "log.h"
 #include "sysfs_io.h"
 
-namespace {
+namespace
+{
 
-// Samples are taken at most this far apart, and at most this many per step.
-constexpr double kLongestSample = 0.5;
-constexpr int kSamplesPerStep = 5;
-constexpr int kSamplesAtFirstStep = 20; // the fan may first have to spin up from standstill
+// Samples are taken this far apart, whatever the period, and at most this many per step; the
+// first step may have to spin the fan up from standstill. 15 steps of 3 s and 10 s at the top
+// keep the sweep under a minute.
+constexpr double kSampleSeconds = 0.25;
+constexpr int kSamplesPerStep = 12;
+constexpr int kSamplesAtFirstStep = 40;
 
 enum class Sample { kSettled, kFault, kInterrupted };
 
-// Holds pwm until two readings in a row agree within 1 % (or 5 rpm), or the samples run out.
+// Holds pwm until two readings in a row agree within 0.25 % (and 2 rpm), or the samples run out.
 Sample SettledRpm(Daemon *daemon, EventWait *wait, int pwm, int samples, float *rpm)
 {
     char why[kWhySize];
@@ -43,7 +46,7 @@ Sample SettledRpm(Daemon *daemon, EventWait *wait, int pwm, int samples, float *
             return Sample::kFault;
         }
         *rpm = float(reading);
-        if (previous >= 0 && std::abs(reading - previous) <= std::max(5, reading / 100))
+        if (previous >= 0 && std::abs(reading - previous) <= 2 + reading / 400)
             break;
         previous = reading;
     }
@@ -64,7 +67,8 @@ bool StoreMap(const std::string &path, const PwmMap &map, std::string *error)
     text += "]\n";
     std::string temporary = path + ".new";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
+    bool ok =
+        fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
     ok = (fd < 0 || close(fd) == 0) && ok && rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
         *error = path + ": " + std::strerror(errno);
@@ -102,7 +106,7 @@ int RunCalibration(const Config &config)
     EventWait wait;
     std::string error;
     if (!OpenDaemon(config, true, false, &daemon, &error) ||
-        !OpenEventWait(&wait, std::min(config.period, kLongestSample), &error)) {
+        !OpenEventWait(&wait, kSampleSeconds, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         return 1;
     }
@@ -116,27 +120,31 @@ int RunCalibration(const Config &config)
         ReleaseFan(&daemon);
         return 1;
     }
-    LogLine(LogLevel::kInfo, "calibrating %s: %d steps from pwm %d down to %d", daemon.fan.description.c_str(),
-            kCalibrationPoints, config.fan.limits.max_pwm, config.fan.limits.min_pwm);
+    LogLine(LogLevel::kInfo, "calibrating %s: %d steps from pwm %d down to %d",
+            daemon.fan.description.c_str(), kCalibrationPoints, config.fan.limits.max_pwm,
+            config.fan.limits.min_pwm);
     PwmMap map;
     Sample result = Sweep(&daemon, &wait, &map);
     bool restored = ReleaseFan(&daemon);
     if (result == Sample::kInterrupted) {
-        LogLine(LogLevel::kWarning, "calibration interrupted by signal %d; no table stored", wait.signal);
+        LogLine(LogLevel::kWarning, "calibration interrupted by signal %d; no table stored",
+                wait.signal);
         return 1;
     }
     if (result == Sample::kFault || !restored)
         return 1;
     if (map.rpm[map.count - 1] <= 0) {
-        LogLine(LogLevel::kError, "the fan did not turn at max_pwm %d; no table stored", config.fan.limits.max_pwm);
+        LogLine(LogLevel::kError, "the fan did not turn at max_pwm %d; no table stored",
+                config.fan.limits.max_pwm);
         return 1;
     }
-    std::string path = CalibrationPath(daemon.fan);
+    std::string path = CalibrationPath(config, daemon.fan);
     if (!StoreMap(path, map, &error)) {
         LogLine(LogLevel::kError, "cannot store the table: %s", error.c_str());
         return 1;
     }
-    std::printf("%s: %d rpm at pwm %d, %d rpm at pwm %d; table stored in %s\n", daemon.fan.description.c_str(),
-                int(map.rpm[map.count - 1]), map.pwm[map.count - 1], int(map.rpm[0]), map.pwm[0], path.c_str());
+    std::printf("%s: %d rpm at pwm %d, %d rpm at pwm %d; table stored in %s\n",
+                daemon.fan.description.c_str(), int(map.rpm[map.count - 1]), map.pwm[map.count - 1],
+                int(map.rpm[0]), map.pwm[0], path.c_str());
     return 0;
 }

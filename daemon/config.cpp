@@ -2,18 +2,20 @@
 // stored; the rules that tie keys together are checked after it.
 #include "config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include "metrics_http.h"
 #include "mqtt_payload.h"
 #include "mqtt_topics.h"
 
-namespace {
+namespace
+{
 
 enum class ValueType { kNumber, kInteger, kString, kPairs };
 
@@ -33,11 +35,7 @@ struct SectionRow {
 };
 
 const SectionRow kSections[] = {
-    {"temperature", true},
-    {"humidity", true},
-    {"fan", true},
-    {"mqtt", false},
-    {"metrics", false},
+    {"temperature", true}, {"humidity", true}, {"fan", true}, {"mqtt", false}, {"metrics", false},
 };
 
 double Number(const toml::node &value)
@@ -62,8 +60,7 @@ bool IsAttribute(const std::string &text, const char *prefix)
     return text.size() - length <= 3;
 }
 
-bool StoreAttribute(std::string *to, const toml::node &value, const char *prefix,
-                    std::string *why)
+bool StoreAttribute(std::string *to, const toml::node &value, const char *prefix, std::string *why)
 {
     *to = Text(value);
     if (IsAttribute(*to, prefix))
@@ -188,176 +185,243 @@ bool StoreUnit(SensorConfig *sensor, const toml::node &value, std::string *why)
 }
 
 // Every key the file may hold, with its type and where it goes.
-const KeyRow kKeys[] = {
-    {"", "period", ValueType::kNumber,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->period = Number(v);
-         if (c->period >= 0.1 && c->period <= 3600)
-             return true;
-         *why = "must be 0.1 to 3600 seconds";
-         return false;
-     }},
-    {"", "hwmon_root", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->hwmon_root, v, why); }},
-    {"", "state_dir", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->state_dir, v, why); }},
+const KeyRow
+    kKeys[] =
+        {
+            {"", "period", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->period = Number(v);
+                 if (c->period >= 0.1 && c->period <= 3600)
+                     return true;
+                 *why = "must be 0.1 to 3600 seconds";
+                 return false;
+             }},
+            {"", "hwmon_root", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->hwmon_root, v, why);
+             }},
+            {"", "state_dir", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->state_dir, v, why);
+             }},
+            {"", "calibration_dir", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->calibration_dir, v, why);
+             }},
 
-    {"temperature", "hwmon", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->temperature.hwmon, v, why); }},
-    {"temperature", "device", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->temperature.device, v, why); }},
-    {"temperature", "input", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) {
-         return StoreAttribute(&c->temperature.input, v, "temp", why);
-     }},
-    {"temperature", "file", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->temperature.file, v, why); }},
-    {"temperature", "unit", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreUnit(&c->temperature, v, why); }},
+            {"temperature", "hwmon", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->temperature.hwmon, v, why);
+             }},
+            {"temperature", "device", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->temperature.device, v, why);
+             }},
+            {"temperature", "input", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreAttribute(&c->temperature.input, v, "temp", why);
+             }},
+            {"temperature", "file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->temperature.file, v, why);
+             }},
+            {"temperature", "unit", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreUnit(&c->temperature, v, why);
+             }},
 
-    {"temperature", "mqtt_topic", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreTopic(&c->temperature.mqtt_topic, v, why); }},
-    {"temperature", "json_key", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreJsonKey(&c->temperature.json_key, v, why); }},
+            {"temperature", "mqtt_topic", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreTopic(&c->temperature.mqtt_topic, v, why);
+             }},
+            {"temperature", "json_key", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreJsonKey(&c->temperature.json_key, v, why);
+             }},
 
-    {"humidity", "hwmon", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->humidity.hwmon, v, why); }},
-    {"humidity", "device", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->humidity.device, v, why); }},
-    {"humidity", "input", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) {
-         return StoreAttribute(&c->humidity.input, v, "humidity", why);
-     }},
-    {"humidity", "file", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->humidity.file, v, why); }},
+            {"humidity", "hwmon", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->humidity.hwmon, v, why);
+             }},
+            {"humidity", "device", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->humidity.device, v, why);
+             }},
+            {"humidity", "input", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreAttribute(&c->humidity.input, v, "humidity", why);
+             }},
+            {"humidity", "file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->humidity.file, v, why);
+             }},
 
-    {"humidity", "mqtt_topic", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreTopic(&c->humidity.mqtt_topic, v, why); }},
-    {"humidity", "json_key", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreJsonKey(&c->humidity.json_key, v, why); }},
+            {"humidity", "mqtt_topic", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreTopic(&c->humidity.mqtt_topic, v, why);
+             }},
+            {"humidity", "json_key", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreJsonKey(&c->humidity.json_key, v, why);
+             }},
 
-    {"fan", "hwmon", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->fan.hwmon, v, why); }},
-    {"fan", "device", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreName(&c->fan.device, v, why); }},
-    {"fan", "pwm", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreAttribute(&c->fan.pwm, v, "pwm", why); }},
-    {"fan", "tach", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreAttribute(&c->fan.tach, v, "fan", why); }},
-    {"fan", "min_pwm", ValueType::kInteger,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePwm(&c->fan.limits.min_pwm, v, why); }},
-    {"fan", "max_pwm", ValueType::kInteger,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePwm(&c->fan.limits.max_pwm, v, why); }},
-    {"fan", "start_pwm", ValueType::kInteger,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->fan.has_start_pwm = true;
-         return StorePwm(&c->fan.limits.start_pwm, v, why);
-     }},
-    {"fan", "map", ValueType::kPairs,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreMap(&c->fan.map, v, why); }},
-    {"fan", "max_rpm_change", ValueType::kNumber,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->fan.max_rpm_change = Number(v);
-         if (c->fan.max_rpm_change > 0)
-             return true;
-         *why = "must be above 0 rpm per second";
-         return false;
-     }},
-    {"fan", "mqtt_percentage_topic", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreTopic(&c->fan.mqtt_percentage_topic, v, why); }},
-    {"fan", "mqtt_rpm_topic", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreTopic(&c->fan.mqtt_rpm_topic, v, why); }},
-    {"fan", "rpm_at_0", ValueType::kNumber,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreRpm(&c->fan.rpm_at_0, &c->fan.has_rpm_at_0, v, why); }},
-    {"fan", "rpm_at_100", ValueType::kNumber,
-     [](Config *c, const toml::node &v, std::string *why) { return StoreRpm(&c->fan.rpm_at_100, &c->fan.has_rpm_at_100, v, why); }},
-    {"fan", "manual_timeout", ValueType::kNumber,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->fan.manual_timeout = Number(v);
-         if (c->fan.manual_timeout >= 1 && c->fan.manual_timeout <= 7 * 86400)
-             return true;
-         *why = "must be 1 to 604800 seconds";
-         return false;
-     }},
+            {"fan", "hwmon", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->fan.hwmon, v, why);
+             }},
+            {"fan", "device", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->fan.device, v, why);
+             }},
+            {"fan", "pwm", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreAttribute(&c->fan.pwm, v, "pwm", why);
+             }},
+            {"fan", "tach", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreAttribute(&c->fan.tach, v, "fan", why);
+             }},
+            {"fan", "min_pwm", ValueType::kInteger,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePwm(&c->fan.limits.min_pwm, v, why);
+             }},
+            {"fan", "max_pwm", ValueType::kInteger,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePwm(&c->fan.limits.max_pwm, v, why);
+             }},
+            {"fan", "start_pwm", ValueType::kInteger,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->fan.has_start_pwm = true;
+                 return StorePwm(&c->fan.limits.start_pwm, v, why);
+             }},
+            {"fan", "map", ValueType::kPairs,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreMap(&c->fan.map, v, why);
+             }},
+            {"fan", "max_rpm_change", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->fan.max_rpm_change = Number(v);
+                 if (c->fan.max_rpm_change > 0)
+                     return true;
+                 *why = "must be above 0 rpm per second";
+                 return false;
+             }},
+            {"fan", "mqtt_percentage_topic", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreTopic(&c->fan.mqtt_percentage_topic, v, why);
+             }},
+            {"fan", "mqtt_rpm_topic", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreTopic(&c->fan.mqtt_rpm_topic, v, why);
+             }},
+            {"fan", "rpm_at_0", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreRpm(&c->fan.rpm_at_0, &c->fan.has_rpm_at_0, v, why);
+             }},
+            {"fan", "rpm_at_100", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreRpm(&c->fan.rpm_at_100, &c->fan.has_rpm_at_100, v, why);
+             }},
+            {"fan", "manual_timeout", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->fan.manual_timeout = Number(v);
+                 if (c->fan.manual_timeout >= 1 && c->fan.manual_timeout <= 7 * 86400)
+                     return true;
+                 *why = "must be 1 to 604800 seconds";
+                 return false;
+             }},
 
-    {"mqtt", "host", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->mqtt.host = Text(v);
-         if (!c->mqtt.host.empty() && c->mqtt.host.size() < 200 &&
-             c->mqtt.host.find_first_of(" /\\\"") == std::string::npos)
-             return true;
-         *why = "must be a host name or address";
-         return false;
-     }},
-    {"mqtt", "port", ValueType::kInteger,
-     [](Config *c, const toml::node &v, std::string *why) {
-         int64_t port = *v.value<int64_t>();
-         c->mqtt.port = int(port);
-         if (port >= 1 && port <= 65535)
-             return true;
-         *why = "must be 1 to 65535";
-         return false;
-     }},
-    {"mqtt", "username", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->mqtt.username = Text(v);
-         if (!c->mqtt.username.empty() && c->mqtt.username.size() < 200)
-             return true;
-         *why = "must be 1 to 199 bytes";
-         return false;
-     }},
-    {"mqtt", "password_file", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->mqtt.password_file, v, why); }},
-    {"mqtt", "tls_ca_file", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePath(&c->mqtt.tls_ca_file, v, why); }},
-    {"mqtt", "client_id", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->mqtt.client_id = Text(v);
-         if (IsValidDeviceId(c->mqtt.client_id.c_str()))
-             return true;
-         *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
-         return false;
-     }},
-    {"mqtt", "topic_prefix", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePrefix(&c->mqtt.topic_prefix, v, false, why); }},
-    {"mqtt", "device_id", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->mqtt.device_id = Text(v);
-         if (IsValidDeviceId(c->mqtt.device_id.c_str()))
-             return true;
-         *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
-         return false;
-     }},
-    {"mqtt", "discovery_prefix", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) { return StorePrefix(&c->mqtt.discovery_prefix, v, true, why); }},
-    {"mqtt", "stale_after", ValueType::kNumber,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->mqtt.stale_after = Number(v);
-         if (c->mqtt.stale_after >= 1 && c->mqtt.stale_after <= 86400)
-             return true;
-         *why = "must be 1 to 86400 seconds";
-         return false;
-     }},
+            {"mqtt", "host", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.host = Text(v);
+                 if (!c->mqtt.host.empty() && c->mqtt.host.size() < 200 &&
+                     c->mqtt.host.find_first_of(" /\\\"") == std::string::npos)
+                     return true;
+                 *why = "must be a host name or address";
+                 return false;
+             }},
+            {"mqtt", "port", ValueType::kInteger,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 int64_t port = *v.value<int64_t>();
+                 c->mqtt.port = int(port);
+                 if (port >= 1 && port <= 65535)
+                     return true;
+                 *why = "must be 1 to 65535";
+                 return false;
+             }},
+            {"mqtt", "username", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.username = Text(v);
+                 if (!c->mqtt.username.empty() && c->mqtt.username.size() < 200)
+                     return true;
+                 *why = "must be 1 to 199 bytes";
+                 return false;
+             }},
+            {"mqtt", "password_file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->mqtt.password_file, v, why);
+             }},
+            {"mqtt", "tls_ca_file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->mqtt.tls_ca_file, v, why);
+             }},
+            {"mqtt", "client_id", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.client_id = Text(v);
+                 if (IsValidDeviceId(c->mqtt.client_id.c_str()))
+                     return true;
+                 *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+                 return false;
+             }},
+            {"mqtt", "topic_prefix", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePrefix(&c->mqtt.topic_prefix, v, false, why);
+             }},
+            {"mqtt", "device_id", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.device_id = Text(v);
+                 if (IsValidDeviceId(c->mqtt.device_id.c_str()))
+                     return true;
+                 *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+                 return false;
+             }},
+            {"mqtt", "discovery_prefix", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePrefix(&c->mqtt.discovery_prefix, v, true, why);
+             }},
+            {"mqtt", "stale_after", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.stale_after = Number(v);
+                 if (c->mqtt.stale_after >= 1 && c->mqtt.stale_after <= 86400)
+                     return true;
+                 *why = "must be 1 to 86400 seconds";
+                 return false;
+             }},
 
-    {"metrics", "listen", ValueType::kString,
-     [](Config *c, const toml::node &v, std::string *why) {
-         c->metrics_listen = Text(v);
-         char host[64];
-         int port;
-         if (ParseListenAddress(c->metrics_listen.c_str(), host, sizeof host, &port))
-             return true;
-         *why = "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
-         return false;
-     }},
+            {"metrics", "listen", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->metrics_listen = Text(v);
+                 char host[64];
+                 int port;
+                 if (ParseListenAddress(c->metrics_listen.c_str(), host, sizeof host, &port))
+                     return true;
+                 *why =
+                     "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
+                 return false;
+             }},
 };
 
 const char *TypeName(ValueType type)
 {
     switch (type) {
-    case ValueType::kNumber: return "a number";
-    case ValueType::kInteger: return "a whole number";
-    case ValueType::kString: return "a string";
-    case ValueType::kPairs: return "an array of [pwm, rpm] pairs";
+    case ValueType::kNumber:
+        return "a number";
+    case ValueType::kInteger:
+        return "a whole number";
+    case ValueType::kString:
+        return "a string";
+    case ValueType::kPairs:
+        return "an array of [pwm, rpm] pairs";
     }
     return "";
 }
@@ -365,10 +429,14 @@ const char *TypeName(ValueType type)
 bool HasType(const toml::node &value, ValueType type)
 {
     switch (type) {
-    case ValueType::kNumber: return value.is_number();
-    case ValueType::kInteger: return value.is_integer();
-    case ValueType::kString: return value.is_string();
-    case ValueType::kPairs: return value.is_array();
+    case ValueType::kNumber:
+        return value.is_number();
+    case ValueType::kInteger:
+        return value.is_integer();
+    case ValueType::kString:
+        return value.is_string();
+    case ValueType::kPairs:
+        return value.is_array();
     }
     return false;
 }
@@ -408,13 +476,13 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
                     continue;
             }
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
-                           value.is_table() && !*section ? "unknown section" : "unknown key");
+                                 value.is_table() && !*section ? "unknown section" : "unknown key");
             return false;
         }
         std::string why;
         if (!HasType(value, row->type)) {
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
-                           std::string("must be ") + TypeName(row->type));
+                                 std::string("must be ") + TypeName(row->type));
             return false;
         }
         if (!row->store(config, value, &why)) {
@@ -432,25 +500,30 @@ bool CheckSensor(const char *name, SensorConfig *sensor, const char *path, std::
     bool file = !sensor->file.empty();
     bool mqtt = !sensor->mqtt_topic.empty();
     if (int(hwmon) + int(file) + int(mqtt) > 1) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + (mqtt ? ".mqtt_topic" : ".file"),
-                       "give one of hwmon and input, file, or mqtt_topic");
+        *error =
+            ConfigFault(path, sensor->line, std::string(name) + (mqtt ? ".mqtt_topic" : ".file"),
+                        "give one of hwmon and input, file, or mqtt_topic");
         return false;
     }
     if (!file && !mqtt && (sensor->hwmon.empty() || sensor->input.empty())) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + (sensor->hwmon.empty() ? ".hwmon" : ".input"),
-                       "missing key: give hwmon and input, file, or mqtt_topic");
+        *error = ConfigFault(path, sensor->line,
+                             std::string(name) + (sensor->hwmon.empty() ? ".hwmon" : ".input"),
+                             "missing key: give hwmon and input, file, or mqtt_topic");
         return false;
     }
     if (sensor->has_unit && !file && !mqtt) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit", "applies only to a file or an MQTT topic");
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit",
+                             "applies only to a file or an MQTT topic");
         return false;
     }
     if (sensor->has_unit && mqtt && sensor->file_unit == Unit::kMilliCelsius) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit", "must be \"C\" or \"F\" for an MQTT topic");
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit",
+                             "must be \"C\" or \"F\" for an MQTT topic");
         return false;
     }
     if (!sensor->json_key.empty() && !mqtt) {
-        *error = ConfigFault(path, sensor->line, std::string(name) + ".json_key", "applies only to an MQTT topic");
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".json_key",
+                             "applies only to an MQTT topic");
         return false;
     }
     sensor->kind = mqtt ? SourceKind::kMqtt : file ? SourceKind::kFile : SourceKind::kHwmon;
@@ -473,11 +546,13 @@ bool CheckFan(FanConfig *fan, const char *path, std::string *error)
     const FanLimits &limits = fan->limits;
     if (limits.min_pwm > limits.max_pwm || limits.start_pwm < limits.min_pwm ||
         limits.start_pwm > limits.max_pwm) {
-        *error = ConfigFault(path, fan->line, "fan.max_pwm", "needs min_pwm <= start_pwm <= max_pwm");
+        *error =
+            ConfigFault(path, fan->line, "fan.max_pwm", "needs min_pwm <= start_pwm <= max_pwm");
         return false;
     }
     if (hwmon && fan->tach.empty() && fan->map.count == 0) {
-        *error = ConfigFault(path, fan->line, "fan.map", "missing key: a fan without tach needs a map");
+        *error =
+            ConfigFault(path, fan->line, "fan.map", "missing key: a fan without tach needs a map");
         return false;
     }
     return true;
@@ -500,13 +575,16 @@ bool CheckMqtt(Config *config, const char *path, std::string *error)
                              "needs the [mqtt] section");
         return false;
     }
-    const char *missing = mqtt.host.empty() ? "mqtt.host" : mqtt.device_id.empty() ? "mqtt.device_id" : nullptr;
+    const char *missing = mqtt.host.empty()        ? "mqtt.host"
+                          : mqtt.device_id.empty() ? "mqtt.device_id"
+                                                   : nullptr;
     if (missing) {
         *error = ConfigFault(path, mqtt.line, missing, "missing key");
         return false;
     }
     if (!mqtt.password_file.empty() && mqtt.username.empty()) {
-        *error = ConfigFault(path, mqtt.line, "mqtt.username", "missing key: password_file needs a username");
+        *error = ConfigFault(path, mqtt.line, "mqtt.username",
+                             "missing key: password_file needs a username");
         return false;
     }
     bool scale = fan.has_rpm_at_0 && fan.has_rpm_at_100;
@@ -516,9 +594,10 @@ bool CheckMqtt(Config *config, const char *path, std::string *error)
         return false;
     }
     if (!scale && (!fan.mqtt_percentage_topic.empty() || !mqtt.discovery_prefix.empty())) {
-        *error = ConfigFault(path, fan.line, "fan.rpm_at_0",
-                             "missing key: the fan's percentage (mqtt_percentage_topic, Home Assistant's fan) "
-                             "needs rpm_at_0 and rpm_at_100");
+        *error = ConfigFault(
+            path, fan.line, "fan.rpm_at_0",
+            "missing key: the fan's percentage (mqtt_percentage_topic, Home Assistant's fan) "
+            "needs rpm_at_0 and rpm_at_100");
         return false;
     }
     if (scale && fan.rpm_at_0 >= fan.rpm_at_100) {
@@ -530,8 +609,10 @@ bool CheckMqtt(Config *config, const char *path, std::string *error)
     if (mqtt.client_id.empty())
         mqtt.client_id = "fuzzyfand-" + mqtt.device_id;
     MqttTopics topics;
-    if (!MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(), mqtt.discovery_prefix.c_str(), &topics)) {
-        *error = ConfigFault(path, mqtt.line, "mqtt.topic_prefix", "makes topics longer than 255 bytes");
+    if (!MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(),
+                        mqtt.discovery_prefix.c_str(), &topics)) {
+        *error =
+            ConfigFault(path, mqtt.line, "mqtt.topic_prefix", "makes topics longer than 255 bytes");
         return false;
     }
     return true;
@@ -553,15 +634,15 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
     }
     if (!StoreKeys("", root, path, config, error))
         return false;
-    int last_line = 1;
-    for (auto &&[key, value] : root)
-        last_line = std::max(last_line, int(value.source().end.line));
+    // A missing section is reported at the file's last line, where it would be added.
+    int last_line = std::max(1, int(std::count(text.begin(), text.end(), '\n')));
     for (const SectionRow &section : kSections) {
         const toml::node *node = root.get(section.name);
         if (!node) {
             if (!section.required)
                 continue;
-            *error = ConfigFault(path, last_line, std::string("[") + section.name + "]", "missing section");
+            *error = ConfigFault(path, last_line, std::string("[") + section.name + "]",
+                                 "missing section");
             return false;
         }
         if (!node->is_table()) {
@@ -579,8 +660,8 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
         config->mqtt.line = LineOf(*mqtt);
     }
     return CheckSensor("temperature", &config->temperature, path, error) &&
-           CheckSensor("humidity", &config->humidity, path, error) && CheckFan(&config->fan, path, error) &&
-           CheckMqtt(config, path, error);
+           CheckSensor("humidity", &config->humidity, path, error) &&
+           CheckFan(&config->fan, path, error) && CheckMqtt(config, path, error);
 }
 
 bool LoadConfig(const char *path, Config *config, std::string *error)

@@ -16,10 +16,10 @@ enum class SourceKind { kNone, kHwmon, kFile, kMqtt };
 
 struct SensorConfig {
     SourceKind kind = SourceKind::kNone;
-    std::string hwmon;      // the device whose name file says this
-    std::string device;     // optional: the end of its device link's target
-    std::string input;      // temp1, humidity1: reads <input>_input
-    std::string file;       // or a file holding one number
+    std::string hwmon;               // the device whose name file says this
+    std::string device;              // optional: the end of its device link's target
+    std::string input;               // temp1, humidity1: reads <input>_input
+    std::string file;                // or a file holding one number
     Unit file_unit = Unit::kCelsius; // the file's unit (humidity files hold percent)
     bool has_unit = false;
     std::string mqtt_topic; // or an MQTT topic carrying a number or a JSON object
@@ -30,18 +30,21 @@ struct SensorConfig {
 struct FanConfig {
     std::string hwmon;
     std::string device;
-    std::string pwm;        // pwm2: writes pwm2 and pwm2_enable
-    std::string tach;       // optional fan2: reads fan2_input
+    std::string pwm;  // pwm2: writes pwm2 and pwm2_enable
+    std::string tach; // optional fan2: reads fan2_input
     FanLimits limits;
     bool has_start_pwm = false;
-    PwmMap map;             // the map key; count 0 when absent
-    double max_rpm_change = 0; // rpm per second, 0 for no limit
+    PwmMap map;                        // the map key; count 0 when absent
+    double max_rpm_change = 0;         // rpm per second, 0 for no limit
     std::string mqtt_percentage_topic; // publishes 0..100 on the rpm_at_0..rpm_at_100 scale
     std::string mqtt_rpm_topic;        // publishes the target rpm
     bool has_rpm_at_0 = false, has_rpm_at_100 = false;
     double rpm_at_0 = 0, rpm_at_100 = 0;
-    double manual_timeout = 3600;      // seconds a manual override from Home Assistant holds
-    bool has_hwmon() const { return !pwm.empty(); }
+    double manual_timeout = 3600; // seconds a manual override from Home Assistant holds
+    bool has_hwmon() const
+    {
+        return !pwm.empty();
+    }
     int line = 0;
 };
 
@@ -49,7 +52,7 @@ struct FanConfig {
 struct MqttConfig {
     bool enabled = false; // the [mqtt] section is there
     std::string host;
-    int port = 0;         // 0: 1883, or 8883 with TLS
+    int port = 0; // 0: 1883, or 8883 with TLS
     std::string username;
     std::string password_file;
     std::string tls_ca_file;
@@ -66,6 +69,7 @@ struct Config {
     double period = 2.0;
     std::string hwmon_root = "/sys/class/hwmon";
     std::string state_dir = "/run/fuzzyfan";
+    std::string calibration_dir = "/var/lib/fuzzyfan"; // where --calibrate stores its tables
     SensorConfig temperature;
     SensorConfig humidity;
     FanConfig fan;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "home_side.h"
 #include "log.h"
@@ -17,28 +18,20 @@ constexpr double kControlLogInterval = 60;
 constexpr float kNeutralTemperature = 72;
 constexpr float kNeutralHumidity = 45;
 
-std::string CalibrationDir()
+std::string CalibrationPath(const Config &config, const FanSink &fan)
 {
-    const char *dirs = std::getenv("STATE_DIRECTORY");
-    if (!dirs || !*dirs)
-        return "/var/lib/fuzzyfan";
-    std::string first = dirs;
-    return first.substr(0, first.find(':'));
-}
-
-std::string CalibrationPath(const FanSink &fan)
-{
-    std::string path = StatePath(CalibrationDir(), fan.id);
-    return path.substr(0, path.size() - 6) + ".map";
+    std::string path = StatePath(config.calibration_dir, fan.id);
+    return path.substr(0, path.size() - std::strlen(".state")) + ".map";
 }
 
 static bool OpenSource(const Config &config, const SensorConfig &sensor, Quantity quantity,
                        SensorSource *source, std::string *error)
 {
     const char *name = quantity == Quantity::kTemperature ? "temperature" : "humidity";
-    bool ok = sensor.kind == SourceKind::kMqtt   ? OpenMqttSource(sensor, quantity, source, error)
-              : sensor.kind == SourceKind::kFile ? OpenFileSource(sensor, quantity, source, error)
-                                                 : OpenHwmonSource(config.hwmon_root, sensor, quantity, source, error);
+    bool ok = sensor.kind == SourceKind::kMqtt ? OpenMqttSource(sensor, quantity, source, error)
+              : sensor.kind == SourceKind::kFile
+                  ? OpenFileSource(sensor, quantity, source, error)
+                  : OpenHwmonSource(config.hwmon_root, sensor, quantity, source, error);
     if (!ok)
         *error = std::string(name) + ": " + *error;
     return ok;
@@ -49,7 +42,7 @@ static void PickMap(Daemon *daemon)
 {
     const FanConfig &fan = daemon->config.fan;
     if (daemon->fan.has_tach) {
-        std::string path = CalibrationPath(daemon->fan), error;
+        std::string path = CalibrationPath(daemon->config, daemon->fan), error;
         bool missing;
         if (LoadMapFile(path, &daemon->map, &missing, &error)) {
             daemon->map_origin = "calibration " + path;
@@ -64,7 +57,8 @@ static void PickMap(Daemon *daemon)
         return;
     }
     daemon->map = StraightMap(fan.limits, kGuessedTopRpm);
-    daemon->map_origin = "no table yet (fuzzyfand --calibrate measures one), the tach corrects a guess";
+    daemon->map_origin =
+        "no table yet (fuzzyfand --calibrate measures one), the tach corrects a guess";
 }
 
 bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemon,
@@ -72,7 +66,8 @@ bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemo
 {
     daemon->config = config;
     daemon->dry_run = dry_run;
-    if (!OpenSource(config, config.temperature, Quantity::kTemperature, &daemon->temperature, error) ||
+    if (!OpenSource(config, config.temperature, Quantity::kTemperature, &daemon->temperature,
+                    error) ||
         !OpenSource(config, config.humidity, Quantity::kHumidity, &daemon->humidity, error))
         return false;
     daemon->has_fan = with_fan;
@@ -117,7 +112,8 @@ static bool ReadSensor(const SensorSource &source, const char *name, bool *faili
     char why[kWhySize];
     bool ok = source.read(source, &raw, why);
     if (ok && !InPhysicalRange(raw, source.unit)) {
-        std::snprintf(why, sizeof why, "%s: %g is outside the physical range", source.path.c_str(), raw);
+        std::snprintf(why, sizeof why, "%s: %g is outside the physical range", source.path.c_str(),
+                      raw);
         ok = false;
     }
     if (!ok) {
@@ -128,7 +124,8 @@ static bool ReadSensor(const SensorSource &source, const char *name, bool *faili
     }
     *value = EngineValue(raw, source.unit);
     if (*failing)
-        LogLine(LogLevel::kInfo, "%s sensor reads again (%.2f); control resumes", name, double(*value));
+        LogLine(LogLevel::kInfo, "%s sensor reads again (%.2f); control resumes", name,
+                double(*value));
     *failing = false;
     return true;
 }
@@ -183,7 +180,8 @@ static void KeepControl(Daemon *daemon)
         LogLine(LogLevel::kError, "cannot keep manual mode: %s", why);
     if (lost_mode >= 0) {
         if (daemon->state.time - daemon->episodes.control_lost_at >= kControlLogInterval)
-            LogLine(LogLevel::kWarning, "%s was switched to %d by another program; manual mode set again",
+            LogLine(LogLevel::kWarning,
+                    "%s was switched to %d by another program; manual mode set again",
                     daemon->fan.enable_path.c_str(), lost_mode);
         daemon->episodes.control_lost_at = daemon->state.time;
     }
@@ -192,10 +190,13 @@ static void KeepControl(Daemon *daemon)
 static void LogStall(Daemon *daemon, bool stalled)
 {
     if (stalled && !daemon->episodes.stall)
-        LogLine(LogLevel::kWarning, "fan stalled: its tach read 0 for %d periods above start_pwm %d; fan to max_pwm %d",
-                kStallCycles, daemon->config.fan.limits.start_pwm, daemon->config.fan.limits.max_pwm);
+        LogLine(LogLevel::kWarning,
+                "fan stalled: its tach read 0 for %d periods above start_pwm %d; fan to max_pwm %d",
+                kStallCycles, daemon->config.fan.limits.start_pwm,
+                daemon->config.fan.limits.max_pwm);
     if (!stalled && daemon->episodes.stall)
-        LogLine(LogLevel::kInfo, "fan turns again (%d rpm); control resumes", daemon->state.measured_rpm);
+        LogLine(LogLevel::kInfo, "fan turns again (%d rpm); control resumes",
+                daemon->state.measured_rpm);
     daemon->episodes.stall = stalled;
 }
 
@@ -203,7 +204,8 @@ static void WritePwm(Daemon *daemon, int pwm)
 {
     if (daemon->dry_run) {
         LogLine(LogLevel::kInfo, "dry run: would write %d to %s (target %.2f rpm, fan %d rpm)", pwm,
-                daemon->fan.pwm_path.c_str(), double(daemon->state.target_rpm), daemon->state.measured_rpm);
+                daemon->fan.pwm_path.c_str(), double(daemon->state.target_rpm),
+                daemon->state.measured_rpm);
         return;
     }
     char why[kWhySize];
@@ -221,9 +223,10 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
     const FanConfig &fan = daemon->config.fan;
     double period = daemon->config.period;
     state.controller_rpm = controller_rpm;
-    state.target_rpm = daemon->loop.has_led_rpm
-                           ? LimitRpmChange(daemon->loop.led_rpm, controller_rpm, fan.max_rpm_change, period)
-                           : controller_rpm;
+    state.target_rpm =
+        daemon->loop.has_led_rpm
+            ? LimitRpmChange(daemon->loop.led_rpm, controller_rpm, fan.max_rpm_change, period)
+            : controller_rpm;
     daemon->loop.led_rpm = state.target_rpm;
     daemon->loop.has_led_rpm = true;
     bool tach_ok = ReadTach(daemon);
@@ -250,7 +253,8 @@ bool ReleaseFan(Daemon *daemon)
     bool nothing = false;
     bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
     if (ok && !nothing)
-        LogLine(LogLevel::kInfo, "fan %s restored to its own settings", daemon->fan.pwm_path.c_str());
+        LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
+                daemon->fan.pwm_path.c_str());
     else if (!ok)
         LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
     daemon->controlling = !ok;
@@ -264,7 +268,8 @@ std::string StatusLine(const CycleState &state)
     std::snprintf(text, sizeof text, "%.2f F, %.2f %%, target %.2f rpm, pwm %d%s%s",
                   double(state.temperature_f), double(state.humidity_percent),
                   double(state.target_rpm), state.pwm,
-                  state.has_tach ? (", fan " + std::to_string(state.measured_rpm) + " rpm").c_str() : "",
+                  state.has_tach ? (", fan " + std::to_string(state.measured_rpm) + " rpm").c_str()
+                                 : "",
                   faults[int(state.fault)]);
     return text;
 }

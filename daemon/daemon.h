@@ -28,19 +28,18 @@ struct Daemon {
     SensorSource temperature;
     SensorSource humidity;
     FanSink fan;
-    bool has_fan = false;       // the fan was opened (not for --once)
-    bool controlling = false;   // the fan is in our manual mode and its settings are saved
-    bool dry_run = false;       // log the pwm instead of writing it
-    PwmMap map;                 // the feed-forward table
-    std::string map_origin;     // where it came from, for the start line
+    bool has_fan = false;     // the fan was opened (not for --once)
+    bool controlling = false; // the fan is in our manual mode and its settings are saved
+    bool dry_run = false;     // log the pwm instead of writing it
+    PwmMap map;               // the feed-forward table
+    std::string map_origin;   // where it came from, for the start line
     LoopState loop;
     CycleState state;
     Episodes episodes;
 };
 
-// The directory of calibration tables: $STATE_DIRECTORY (set by systemd) or /var/lib/fuzzyfan.
-std::string CalibrationDir();
-std::string CalibrationPath(const FanSink &fan);
+// The calibration table of a fan: <calibration_dir>/<fan id>.map.
+std::string CalibrationPath(const Config &config, const FanSink &fan);
 
 // Opens the sensor sources and, with_fan, the fan, and picks its table. No file is written.
 bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemon,

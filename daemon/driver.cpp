@@ -12,7 +12,8 @@
 #include "log.h"
 #include "notify.h"
 
-namespace {
+namespace
+{
 
 struct Driver {
     Config config;
@@ -56,12 +57,14 @@ void Reload()
     Daemon next;
     if (!LoadConfig(driver.config.path.c_str(), &config, &error) ||
         !OpenDaemon(config, true, driver.mode == RunMode::kDryRun, &next, &error)) {
-        LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s", error.c_str());
+        LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
+                error.c_str());
         NotifyReady("reload refused");
         return;
     }
     Daemon &current = driver.daemon;
-    if (next.fan.state_path == current.fan.state_path && next.fan.pwm_path == current.fan.pwm_path) {
+    if (next.fan.state_path == current.fan.state_path &&
+        next.fan.pwm_path == current.fan.pwm_path) {
         next.controlling = current.controlling;
         next.loop = current.loop;
         next.episodes = current.episodes;
@@ -69,7 +72,8 @@ void Reload()
         next.state.has_tach = next.fan.has_tach;
     } else {
         if (!TakeFan(&next, &error)) {
-            LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s", error.c_str());
+            LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
+                    error.c_str());
             NotifyReady("reload refused");
             return;
         }
@@ -90,7 +94,8 @@ void Reload()
     NotifyReady("configuration reloaded");
 }
 
-// Sleeps until the next period; reloads on SIGHUP, gives the fan back and ends on SIGTERM or SIGINT.
+// Sleeps until the next period; reloads on SIGHUP, gives the fan back and ends on SIGTERM or
+// SIGINT.
 void WaitForPeriod()
 {
     for (;;) {
@@ -118,7 +123,8 @@ void InitController(void)
 {
     std::string error;
     bool with_fan = driver.mode != RunMode::kOnce;
-    if (!OpenDaemon(driver.config, with_fan, driver.mode == RunMode::kDryRun, &driver.daemon, &error)) {
+    if (!OpenDaemon(driver.config, with_fan, driver.mode == RunMode::kDryRun, &driver.daemon,
+                    &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         std::exit(1);
     }
@@ -129,7 +135,8 @@ void InitController(void)
         LogLine(LogLevel::kError, "%s", error.c_str());
         std::exit(1);
     }
-    if (!OpenEventWait(&driver.wait, driver.config.period, &error) || !TakeFan(&driver.daemon, &error)) {
+    if (!OpenEventWait(&driver.wait, driver.config.period, &error) ||
+        !TakeFan(&driver.daemon, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         Stop(1);
     }

@@ -80,7 +80,8 @@ WakeReason WaitForWake(EventWait *wait)
                 wait->extra[i].on_ready(wait->extra[i].fd, wait->extra[i].context);
         if (fds[1].revents & POLLIN) {
             uint64_t expirations;
-            if (read(wait->timer_fd, &expirations, sizeof expirations) == ssize_t(sizeof expirations))
+            if (read(wait->timer_fd, &expirations, sizeof expirations) ==
+                ssize_t(sizeof expirations))
                 return WakeReason::kPeriod;
         }
     }

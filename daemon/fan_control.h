@@ -41,11 +41,11 @@ struct LoopState {
 
 // One cycle's facts for the loop.
 struct LoopInput {
-    float target_rpm = 0;     // the speed the fan is led to this cycle
+    float target_rpm = 0; // the speed the fan is led to this cycle
     bool sensor_fault = false;
     bool has_tach = false;
     int measured_rpm = 0;
-    double period = 2.0;      // seconds since the previous cycle
+    double period = 2.0; // seconds since the previous cycle
 };
 
 struct LoopDecision {

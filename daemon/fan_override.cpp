@@ -48,8 +48,8 @@ FanCommand ParseFanCommand(FanCommandTopic topic, const char *data, std::size_t 
     case FanCommandTopic::kPercentage: {
         double percentage = 0;
         std::from_chars_result result = std::from_chars(data, data + size, percentage);
-        if (size > 0 && result.ec == std::errc() && result.ptr == data + size &&
-            percentage >= 0 && percentage <= 100)
+        if (size > 0 && result.ec == std::errc() && result.ptr == data + size && percentage >= 0 &&
+            percentage <= 100)
             return {FanCommandKind::kSetPercentage, percentage};
         break;
     }

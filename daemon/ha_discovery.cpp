@@ -75,7 +75,10 @@ std::size_t BuildDiscoveryJson(const MqttTopics &topics, const char *device_id, 
                                const char *version, char *out)
 {
     static const SensorEntity kSensors[] = {
-        {"temperature", "Temperature", "temperature_f", "temperature", "\xC2\xB0" "F", nullptr, false},
+        {"temperature", "Temperature", "temperature_f", "temperature",
+         "\xC2\xB0"
+         "F",
+         nullptr, false},
         {"humidity", "Humidity", "humidity", "humidity", "%", nullptr, false},
         {"target_rpm", "Target fan speed", "target_rpm", nullptr, "rpm", "mdi:fan", false},
         {"rpm", "Fan speed", "rpm", nullptr, "rpm", "mdi:fan", true},

@@ -3,10 +3,10 @@
 #include "home_side.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <csignal>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -30,7 +30,8 @@
 #define FUZZYFAN_VERSION "1.0.0"
 #endif
 
-namespace {
+namespace
+{
 
 constexpr int kKeepalive = 30;
 // The fault gauge's labels and the kinds of fault episodes counted.
@@ -152,8 +153,8 @@ void TakeCommand(FanCommandTopic which, const char *topic, const char *payload, 
     std::lock_guard<std::mutex> hold(home.lock);
     if (command.kind == FanCommandKind::kInvalid) {
         if (NoteVerdict(&home.command_guard, PayloadVerdict::kNotANumber, now))
-            LogLine(LogLevel::kWarning, "MQTT topic %s: command not understood (%zu bytes), ignored",
-                    topic, size);
+            LogLine(LogLevel::kWarning,
+                    "MQTT topic %s: command not understood (%zu bytes), ignored", topic, size);
         return;
     }
     NoteVerdict(&home.command_guard, PayloadVerdict::kGood, now);
@@ -161,8 +162,8 @@ void TakeCommand(FanCommandTopic which, const char *topic, const char *payload, 
         return;
     if (ApplyFanCommand(&home.override_state, command, now, home.manual_timeout)) {
         if (home.override_state.mode == FanMode::kManual)
-            LogLine(LogLevel::kInfo, "manual override from %s: fan held at %.0f %% for %.0f s", topic,
-                    home.override_state.percentage, home.manual_timeout);
+            LogLine(LogLevel::kInfo, "manual override from %s: fan held at %.0f %% for %.0f s",
+                    topic, home.override_state.percentage, home.manual_timeout);
         else
             LogLine(LogLevel::kInfo, "back to auto from %s", topic);
     }
@@ -193,7 +194,9 @@ void OnMessage(void *, const char *topic, const char *payload, std::size_t size)
 
 void OnLinkLog(void *, int priority, const char *line)
 {
-    LogLine(priority == 3 ? LogLevel::kError : priority == 4 ? LogLevel::kWarning : LogLevel::kInfo,
+    LogLine(priority == 3   ? LogLevel::kError
+            : priority == 4 ? LogLevel::kWarning
+                            : LogLevel::kInfo,
             "%s", line);
 }
 
@@ -235,7 +238,8 @@ bool ReadMqttSource(const SensorSource &source, double *raw, char *why)
         source.unit == Unit::kPercent ? MqttQuantity::kHumidity : MqttQuantity::kTemperature;
     std::lock_guard<std::mutex> hold(home.lock);
     if (!home.running || !home.mqtt) {
-        std::snprintf(why, kWhySize, "MQTT topic %s: the MQTT link is not running", source.path.c_str());
+        std::snprintf(why, kWhySize, "MQTT topic %s: the MQTT link is not running",
+                      source.path.c_str());
         return false;
     }
     float value;
@@ -322,14 +326,17 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
     report.humidity = state.humidity_percent;
     report.fault = nullptr;
     if (state.fault == Fault::kSensor)
-        report.fault = !state.temperature_ok ? kFaultNames[0] : !state.humidity_ok ? kFaultNames[1] : kFaultNames[2];
+        report.fault = !state.temperature_ok ? kFaultNames[0]
+                       : !state.humidity_ok  ? kFaultNames[1]
+                                             : kFaultNames[2];
     else if (state.fault == Fault::kStall)
         report.fault = kFaultNames[3];
     bool full = report.fault != nullptr;
     report.has_target = true;
     report.target_rpm = full && home.has_scale ? float(home.scale.rpm_at_100) : state.target_rpm;
     report.has_percentage = home.has_scale;
-    report.percentage = full ? 100 : int(std::lround(PercentageForRpm(home.scale, state.target_rpm)));
+    report.percentage =
+        full ? 100 : int(std::lround(PercentageForRpm(home.scale, state.target_rpm)));
     report.has_pwm = home.fan_has_pwm && state.pwm >= 0;
     report.pwm = state.pwm;
     report.has_rpm = home.fan_has_tach && !daemon.episodes.tach;
@@ -411,8 +418,9 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
                        mqtt.discovery_prefix.c_str(), &home.topics);
         ResetMqttInputs(&home.inputs, mqtt.stale_after, Now());
         if (config.temperature.kind == SourceKind::kMqtt)
-            AddMqttInput(&home.inputs, MqttQuantity::kTemperature, config.temperature.mqtt_topic.c_str(),
-                         config.temperature.json_key.c_str(), PayloadUnitOf(config.temperature, false));
+            AddMqttInput(&home.inputs, MqttQuantity::kTemperature,
+                         config.temperature.mqtt_topic.c_str(), config.temperature.json_key.c_str(),
+                         PayloadUnitOf(config.temperature, false));
         if (config.humidity.kind == SourceKind::kMqtt)
             AddMqttInput(&home.inputs, MqttQuantity::kHumidity, config.humidity.mqtt_topic.c_str(),
                          config.humidity.json_key.c_str(), PayloadUnitOf(config.humidity, true));
@@ -436,12 +444,14 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     return true;
 }
 
-namespace {
+namespace
+{
 
 bool StartHomeThreads(const Config &config, std::string *error)
 {
     char why[512];
-    if (home.metrics && !MetricsHttpStart(config.metrics_listen.c_str(), kFaultNames, kFaultKinds, why, sizeof why)) {
+    if (home.metrics && !MetricsHttpStart(config.metrics_listen.c_str(), kFaultNames, kFaultKinds,
+                                          why, sizeof why)) {
         *error = why;
         home.metrics = false;
         return false;
@@ -486,13 +496,17 @@ void StopHome()
 bool SameHomeConfig(const Config &a, const Config &b)
 {
     const MqttConfig &x = a.mqtt, &y = b.mqtt;
-    return x.enabled == y.enabled && x.host == y.host && x.port == y.port && x.username == y.username &&
-           x.password_file == y.password_file && x.tls_ca_file == y.tls_ca_file &&
-           x.client_id == y.client_id && x.topic_prefix == y.topic_prefix && x.device_id == y.device_id &&
+    return x.enabled == y.enabled && x.host == y.host && x.port == y.port &&
+           x.username == y.username && x.password_file == y.password_file &&
+           x.tls_ca_file == y.tls_ca_file && x.client_id == y.client_id &&
+           x.topic_prefix == y.topic_prefix && x.device_id == y.device_id &&
            x.discovery_prefix == y.discovery_prefix && x.stale_after == y.stale_after &&
-           a.metrics_listen == b.metrics_listen && a.temperature.mqtt_topic == b.temperature.mqtt_topic &&
-           a.temperature.json_key == b.temperature.json_key && a.temperature.file_unit == b.temperature.file_unit &&
-           a.humidity.mqtt_topic == b.humidity.mqtt_topic && a.humidity.json_key == b.humidity.json_key &&
+           a.metrics_listen == b.metrics_listen &&
+           a.temperature.mqtt_topic == b.temperature.mqtt_topic &&
+           a.temperature.json_key == b.temperature.json_key &&
+           a.temperature.file_unit == b.temperature.file_unit &&
+           a.humidity.mqtt_topic == b.humidity.mqtt_topic &&
+           a.humidity.json_key == b.humidity.json_key &&
            a.fan.mqtt_percentage_topic == b.fan.mqtt_percentage_topic &&
            a.fan.mqtt_rpm_topic == b.fan.mqtt_rpm_topic && a.fan.rpm_at_0 == b.fan.rpm_at_0 &&
            a.fan.rpm_at_100 == b.fan.rpm_at_100 && a.fan.manual_timeout == b.fan.manual_timeout &&
@@ -505,7 +519,8 @@ float HomeTargetRpm(float controller_rpm, double now)
         return controller_rpm;
     std::lock_guard<std::mutex> hold(home.lock);
     if (ExpireFanOverride(&home.override_state, now))
-        LogLine(LogLevel::kInfo, "manual override timed out after %.0f s; back to auto", home.manual_timeout);
+        LogLine(LogLevel::kInfo, "manual override timed out after %.0f s; back to auto",
+                home.manual_timeout);
     return float(OverriddenTargetRpm(home.override_state, home.scale, controller_rpm));
 }
 
@@ -519,7 +534,8 @@ void PublishCycle(const Daemon &daemon)
     {
         std::lock_guard<std::mutex> hold(home.lock);
         mode = home.override_state.mode;
-        std::memcpy(home.counters.bad_payloads, home.inputs.bad_payloads, sizeof home.counters.bad_payloads);
+        std::memcpy(home.counters.bad_payloads, home.inputs.bad_payloads,
+                    sizeof home.counters.bad_payloads);
         home.counters.flood_drops = home.inputs.flood_drops;
         home.counters.mqtt_reconnects = home.reconnects;
     }
@@ -537,7 +553,8 @@ void PublishCycle(const Daemon &daemon)
     bool wake = false;
     {
         std::lock_guard<std::mutex> hold(home.lock);
-        if (length > 0 && (length != home.state_length || std::memcmp(state, home.state, length) != 0)) {
+        if (length > 0 &&
+            (length != home.state_length || std::memcmp(state, home.state, length) != 0)) {
             std::memcpy(home.state, state, length);
             home.state_length = length;
             home.state_dirty = wake = true;
@@ -556,7 +573,8 @@ int RemoveDiscovery(const Config &config)
 {
     const MqttConfig &mqtt = config.mqtt;
     if (!mqtt.enabled || mqtt.discovery_prefix.empty()) {
-        LogLine(LogLevel::kError, "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
+        LogLine(LogLevel::kError,
+                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
                 config.path.c_str());
         return 2;
     }
@@ -567,20 +585,23 @@ int RemoveDiscovery(const Config &config)
     std::string error;
     char password[kMaxSecretBytes] = {};
     char why[512];
-    if (!mqtt.password_file.empty() && !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
+    if (!mqtt.password_file.empty() &&
+        !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
         LogLine(LogLevel::kError, "mqtt: %s", why);
         return 1;
     }
-    MqttLinkSettings settings{mqtt.host.c_str(), mqtt.port, mqtt.client_id.c_str(),
+    MqttLinkSettings settings{mqtt.host.c_str(),
+                              mqtt.port,
+                              mqtt.client_id.c_str(),
                               mqtt.username.empty() ? nullptr : mqtt.username.c_str(),
                               mqtt.password_file.empty() ? nullptr : password,
                               mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str(),
-                              home.topics.availability, kKeepalive};
-    MqttLinkHandlers handlers{nullptr,
-                              [](void *) {
-                                  removed = MqttLinkPublish(home.topics.discovery_config, "", 0, true);
-                              },
-                              nullptr, OnLinkLog};
+                              home.topics.availability,
+                              kKeepalive};
+    MqttLinkHandlers handlers{
+        nullptr,
+        [](void *) { removed = MqttLinkPublish(home.topics.discovery_config, "", 0, true); },
+        nullptr, OnLinkLog};
     bool ok = MqttLinkStart(settings, handlers, why, sizeof why);
     ForgetSecret(password, sizeof password);
     if (!ok) {
@@ -607,6 +628,7 @@ int RemoveDiscovery(const Config &config)
                 mqtt.host.c_str(), mqtt.port);
         return 1;
     }
-    LogLine(LogLevel::kInfo, "discovery removed: empty retained payload on %s", home.topics.discovery_config);
+    LogLine(LogLevel::kInfo, "discovery removed: empty retained payload on %s",
+            home.topics.discovery_config);
     return 0;
 }

@@ -12,13 +12,13 @@
 
 #include "sysfs_io.h"
 
+// The last step of the device link's target, resolved, so that relative links of any depth
+// (such as ../../../1-0044) name the device itself.
 static std::string DeviceLinkEnd(const std::string &dir)
 {
     char target[PATH_MAX];
-    ssize_t length = readlink((dir + "/device").c_str(), target, sizeof target - 1);
-    if (length <= 0)
+    if (!realpath((dir + "/device").c_str(), target))
         return "";
-    target[length] = '\0';
     const char *end = std::strrchr(target, '/');
     return end ? end + 1 : target;
 }

@@ -12,7 +12,8 @@
 #include "home_side.h"
 #include "log.h"
 
-namespace {
+namespace
+{
 
 constexpr int kUsageOrConfigError = 2;
 
@@ -22,13 +23,14 @@ const struct {
     const char *option;
     Action action;
 } kActions[] = {
-    {"--once", Action::kOnce},           {"--check-config", Action::kCheckConfig},
-    {"--dry-run", Action::kDryRun},      {"--calibrate", Action::kCalibrate},
-    {"--restore", Action::kRestore},     {"--remove-discovery", Action::kRemoveDiscovery},
+    {"--once", Action::kOnce},       {"--check-config", Action::kCheckConfig},
+    {"--dry-run", Action::kDryRun},  {"--calibrate", Action::kCalibrate},
+    {"--restore", Action::kRestore}, {"--remove-discovery", Action::kRemoveDiscovery},
 };
 
 const char kUsage[] =
-    "usage: fuzzyfand [--config FILE] [--once | --check-config | --dry-run | --calibrate | --restore |\n"
+    "usage: fuzzyfand [--config FILE] [--once | --check-config | --dry-run | --calibrate | "
+    "--restore |\n"
     "                 --remove-discovery]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
@@ -86,8 +88,9 @@ int main(int argc, char **argv)
             if (std::strcmp(argv[i], entry.option) != 0)
                 continue;
             if (action != Action::kRun)
-                return Usage("give one of --once, --check-config, --dry-run, --calibrate, --restore, "
-                             "--remove-discovery");
+                return Usage(
+                    "give one of --once, --check-config, --dry-run, --calibrate, --restore, "
+                    "--remove-discovery");
             action = entry.action;
             known = true;
         }
@@ -105,12 +108,21 @@ int main(int argc, char **argv)
     case Action::kCheckConfig:
         std::printf("%s: configuration is valid\n", path);
         return 0;
-    case Action::kRestore: return Restore(config);
-    case Action::kRemoveDiscovery: return RemoveDiscovery(config);
-    case Action::kCalibrate: return RunCalibration(config);
-    case Action::kOnce: PrepareDriver(config, RunMode::kOnce); break;
-    case Action::kDryRun: PrepareDriver(config, RunMode::kDryRun); break;
-    case Action::kRun: PrepareDriver(config, RunMode::kDaemon); break;
+    case Action::kRestore:
+        return Restore(config);
+    case Action::kRemoveDiscovery:
+        return RemoveDiscovery(config);
+    case Action::kCalibrate:
+        return RunCalibration(config);
+    case Action::kOnce:
+        PrepareDriver(config, RunMode::kOnce);
+        break;
+    case Action::kDryRun:
+        PrepareDriver(config, RunMode::kDryRun);
+        break;
+    case Action::kRun:
+        PrepareDriver(config, RunMode::kDaemon);
+        break;
     }
     InitController();
     for (;;)

@@ -23,8 +23,8 @@ struct MqttLinkSettings {
     const char *host;
     int port;
     const char *client_id;
-    const char *username; // null: none
-    const char *password; // null: none; the backend copies it, the caller then wipes its own
+    const char *username;    // null: none
+    const char *password;    // null: none; the backend copies it, the caller then wipes its own
     const char *tls_ca_file; // null: no TLS
     const char *will_topic;  // gets "offline", retained, when the connection dies
     int keepalive;           // seconds
@@ -43,8 +43,8 @@ struct MqttLinkHandlers {
 
 // Creates the client; the first connection is tried at the first MqttLinkTick. False with a
 // reason in error when the library refuses the settings (for example an unreadable CA file).
-bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &handlers,
-                   char *error, std::size_t error_size);
+bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &handlers, char *error,
+                   std::size_t error_size);
 // Publishes "offline" on the will topic when connected, disconnects and frees the client.
 void MqttLinkStop();
 

@@ -64,7 +64,8 @@ void NoteFailure(const char *reason)
         std::snprintf(failure, sizeof failure, "%s", reason);
     if (std::strcmp(failure, link.logged_failure) != 0) {
         char line[512];
-        std::snprintf(line, sizeof line, "MQTT broker %.200s:%d: %.250s; retrying with backoff up to %.0f s",
+        std::snprintf(line, sizeof line,
+                      "MQTT broker %.200s:%d: %.250s; retrying with backoff up to %.0f s",
                       link.host, link.port, failure, kMaxReconnectDelay);
         Log(3, line);
         std::snprintf(link.logged_failure, sizeof link.logged_failure, "%s", failure);
@@ -108,8 +109,7 @@ void OnDisconnect(mosquitto *, void *, int rc)
         link.state = LinkState::kIdle;
         return;
     }
-    NoteFailure(link.state == LinkState::kConnected ? "connection lost"
-                                                      : "the connection failed");
+    NoteFailure(link.state == LinkState::kConnected ? "connection lost" : "the connection failed");
 }
 
 void OnMessage(mosquitto *, void *, const mosquitto_message *message)
@@ -134,9 +134,9 @@ void Attempt(double now)
     link.attempt_started = now;
     link.state = LinkState::kConnecting;
     errno = 0;
-    int rc = link.started_once ? mosquitto_reconnect_async(link.client)
-                               : mosquitto_connect_async(link.client, link.host, link.port,
-                                                         link.keepalive);
+    int rc = link.started_once
+                 ? mosquitto_reconnect_async(link.client)
+                 : mosquitto_connect_async(link.client, link.host, link.port, link.keepalive);
     link.started_once = true;
     if (rc == MOSQ_ERR_SUCCESS)
         return;
@@ -148,8 +148,8 @@ void Attempt(double now)
 
 } // namespace
 
-bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &handlers,
-                   char *error, std::size_t error_size)
+bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &handlers, char *error,
+                   std::size_t error_size)
 {
     if (!library_ready) {
         mosquitto_lib_init();

@@ -368,7 +368,7 @@ PayloadVerdict ParsePayload(const char *data, std::size_t size, const PayloadRul
 const char *PayloadVerdictName(PayloadVerdict verdict)
 {
     static const char *const kNames[kPayloadVerdicts] = {
-        "good",        "too_large",   "not_a_number", "not_finite",
+        "good",         "too_large",   "not_a_number", "not_finite",
         "out_of_range", "broken_json", "missing_key"};
     return kNames[static_cast<int>(verdict)];
 }

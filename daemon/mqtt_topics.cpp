@@ -26,8 +26,8 @@ bool MakeMqttTopics(const char *topic_prefix, const char *device_id, const char 
         // Only a topic known to have room gets its suffix.
         if (ok)
             std::strcat(topics->discovery_config, "/config");
-        int written = std::snprintf(topics->discovery_status, kMqttTopicBytes, "%s/status",
-                                    discovery_prefix);
+        int written =
+            std::snprintf(topics->discovery_status, kMqttTopicBytes, "%s/status", discovery_prefix);
         ok = ok && written > 0 && std::size_t(written) < kMqttTopicBytes;
     }
     return ok;

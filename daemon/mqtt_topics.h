@@ -8,12 +8,12 @@
 constexpr std::size_t kMqttTopicBytes = 256;
 
 struct MqttTopics {
-    char state[kMqttTopicBytes];        // <prefix>/<device>/state
-    char availability[kMqttTopicBytes]; // <prefix>/<device>/availability
-    char fan_switch[kMqttTopicBytes];   // <prefix>/<device>/fan/set: ON, OFF
-    char fan_percentage[kMqttTopicBytes]; // <prefix>/<device>/fan/percentage/set: 0..100
-    char fan_preset[kMqttTopicBytes];     // <prefix>/<device>/fan/preset/set: auto
-    bool discovery;                       // discovery_prefix is not empty
+    char state[kMqttTopicBytes];            // <prefix>/<device>/state
+    char availability[kMqttTopicBytes];     // <prefix>/<device>/availability
+    char fan_switch[kMqttTopicBytes];       // <prefix>/<device>/fan/set: ON, OFF
+    char fan_percentage[kMqttTopicBytes];   // <prefix>/<device>/fan/percentage/set: 0..100
+    char fan_preset[kMqttTopicBytes];       // <prefix>/<device>/fan/preset/set: auto
+    bool discovery;                         // discovery_prefix is not empty
     char discovery_config[kMqttTopicBytes]; // <discovery>/device/<device>/config
     char discovery_status[kMqttTopicBytes]; // <discovery>/status: Home Assistant's birth
 };

@@ -43,8 +43,8 @@ bool NoteVerdict(PayloadGuard *guard, PayloadVerdict verdict, double now)
     if (verdict == PayloadVerdict::kGood)
         return false;
     guard->last_bad_at = now;
-    bool log = !guard->in_episode || (verdict != guard->logged_verdict &&
-                                      now - guard->logged_at >= kReasonLogSeconds);
+    bool log = !guard->in_episode ||
+               (verdict != guard->logged_verdict && now - guard->logged_at >= kReasonLogSeconds);
     guard->in_episode = true;
     if (log) {
         guard->logged_verdict = verdict;

@@ -45,9 +45,9 @@ bool ReadSecretFile(const char *path, char *secret, char *error, std::size_t err
     bool has_nul = std::memchr(buffer, 0, length) != nullptr;
     if (length == 0 || too_long || has_nul) {
         std::snprintf(error, error_size, "password file %s: %s", path,
-                      length == 0  ? "the first line is empty"
-                      : too_long   ? "the password is longer than 255 bytes"
-                                   : "the password holds a NUL byte");
+                      length == 0 ? "the first line is empty"
+                      : too_long  ? "the password is longer than 255 bytes"
+                                  : "the password holds a NUL byte");
         ForgetSecret(buffer, sizeof buffer);
         return false;
     }

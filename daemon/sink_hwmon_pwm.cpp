@@ -1,6 +1,7 @@
 // The hwmon pwm fan sink: pwmN and pwmN_enable of the device found by name, and fanN_input.
 // These two files and the sink's own state file are the only files the daemon writes.
 #include <cmath>
+#include <sys/stat.h>
 
 #include "fan_sink.h"
 #include "hwmon_find.h"
@@ -78,6 +79,18 @@ static bool Restore(FanSink *sink, bool *nothing, std::string *error)
     return true;
 }
 
+// A fan's attribute must be a plain file in the device's own folder: a link could lead a write
+// anywhere.
+static bool IsPlainFile(const std::string &path, std::string *error)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return true;
+    *error = path + (lstat(path.c_str(), &info) == 0 ? ": not a plain file; refusing to write it"
+                                                     : ": no such attribute");
+    return false;
+}
+
 bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error)
 {
     const FanConfig &fan = config.fan;
@@ -87,10 +100,13 @@ bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error)
     sink->kind = "hwmon";
     sink->pwm_path = device.dir + "/" + fan.pwm;
     sink->enable_path = sink->pwm_path + "_enable";
+    if (!IsPlainFile(sink->pwm_path, error) || !IsPlainFile(sink->enable_path, error))
+        return false;
     sink->has_tach = !fan.tach.empty();
     if (sink->has_tach)
         sink->tach_path = device.dir + "/" + fan.tach + "_input";
-    sink->id = "hwmon-" + fan.hwmon + (device.link.empty() ? "" : "-" + device.link) + "-" + fan.pwm;
+    sink->id =
+        "hwmon-" + fan.hwmon + (device.link.empty() ? "" : "-" + device.link) + "-" + fan.pwm;
     sink->state_path = StatePath(config.state_dir, sink->id);
     sink->description = fan.hwmon + " " + device.entry +
                         (device.link.empty() ? "" : " (" + device.link + ")") + " " + fan.pwm +

@@ -7,11 +7,11 @@
 #include <cmath>
 
 struct FanModel {
-    double max_rpm = 1500;   // at pwm 255
-    int start_pwm = 70;      // a standing fan starts at this pwm or above
-    int stop_pwm = 40;       // a turning fan stops below this pwm
-    double inertia = 0.5;    // seconds: time constant of the speed's approach
-    bool seized = false;     // a fan that does not turn whatever its pwm
+    double max_rpm = 1500; // at pwm 255
+    int start_pwm = 70;    // a standing fan starts at this pwm or above
+    int stop_pwm = 40;     // a turning fan stops below this pwm
+    double inertia = 0.5;  // seconds: time constant of the speed's approach
+    bool seized = false;   // a fan that does not turn whatever its pwm
     double rpm = 0;
     bool turning = false;
 };

@@ -1,6 +1,6 @@
 // The payload parser against the payloads sensors send and the ways they go wrong.
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "float_compare.h"
@@ -73,8 +73,7 @@ const PayloadCase kCases[] = {
     {R"({"Time":"2026-12-23T22:00:00","SI7021":{"Temperature":22.1,"Humidity":45.6},)"
      R"("TempUnit":"C"})",
      "SI7021.Temperature", C, kGood, float(22.1 * 9 / 5 + 32)},
-    {R"( { "t" : -1.5e1 , "x" : [1, {"t": 99}, "}", true, false, null] } )", "t", C, kGood,
-     5.0f},
+    {R"( { "t" : -1.5e1 , "x" : [1, {"t": 99}, "}", true, false, null] } )", "t", C, kGood, 5.0f},
     {R"({"esc\"aped":"\u00b0\n","temperature":20})", "temperature", C, kGood, 68.0f},
     // JSON whose value is not a number.
     {R"({"temperature":"22.2"})", "temperature", C, kNan, 0},
@@ -108,8 +107,7 @@ const PayloadCase kCases[] = {
 
 std::string Describe(const PayloadCase &c)
 {
-    return std::string("payload '") + c.payload + "' key '" + (c.json_key ? c.json_key : "") +
-           "'";
+    return std::string("payload '") + c.payload + "' key '" + (c.json_key ? c.json_key : "") + "'";
 }
 
 } // namespace
@@ -147,13 +145,13 @@ TEST(MqttPayload, RefusesPayloadsOver64KilobytesUnread)
     padded += std::string(kMaxPayloadBytes - padded.size() - 2, 'x') + "\"}";
     ASSERT_EQ(padded.size(), kMaxPayloadBytes);
     float value = 0;
-    EXPECT_EQ(ParsePayload(padded.data(), padded.size(), {"temperature", PayloadUnit::kCelsius},
-                           &value),
-              PayloadVerdict::kGood);
+    EXPECT_EQ(
+        ParsePayload(padded.data(), padded.size(), {"temperature", PayloadUnit::kCelsius}, &value),
+        PayloadVerdict::kGood);
     padded.insert(1, " ");
-    EXPECT_EQ(ParsePayload(padded.data(), padded.size(), {"temperature", PayloadUnit::kCelsius},
-                           &value),
-              PayloadVerdict::kTooLarge);
+    EXPECT_EQ(
+        ParsePayload(padded.data(), padded.size(), {"temperature", PayloadUnit::kCelsius}, &value),
+        PayloadVerdict::kTooLarge);
     std::string spaces(kMaxPayloadBytes + 1, ' ');
     EXPECT_EQ(ParsePayload(spaces.data(), spaces.size(), {nullptr, PayloadUnit::kCelsius}, &value),
               PayloadVerdict::kTooLarge);

@@ -59,8 +59,8 @@ TEST(PayloadGuard, EachEpisodeOfBadPayloadsLogsOneLine)
         {1.4, kRange, false}, // a new fault, but within a second of the last line
         {2.5, kRange, true},  // a new fault after a second: named
         {2.6, kNan, false},
-        {9.0, kGood, false},  // quiet since 2.6 for longer than the episode's end
-        {9.1, kNan, true},    // a new episode
+        {9.0, kGood, false}, // quiet since 2.6 for longer than the episode's end
+        {9.1, kNan, true},   // a new episode
     };
     PayloadGuard guard;
     ResetPayloadGuard(&guard);

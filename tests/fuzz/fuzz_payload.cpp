@@ -23,8 +23,8 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const char *const kKeys[] = {nullptr, "temperature", "humidity", "SI7021.Temperature",
-                                        "a.b.c", "t"};
+    static const char *const kKeys[] = {
+        nullptr, "temperature", "humidity", "SI7021.Temperature", "a.b.c", "t"};
     static const PayloadUnit kUnits[] = {PayloadUnit::kCelsius, PayloadUnit::kFahrenheit,
                                          PayloadUnit::kPercent};
     if (size == 0)

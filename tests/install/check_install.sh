@@ -58,6 +58,11 @@ common_files=(
     "$libdir/pkgconfig/fuzzyfan.pc"
     "$docdir/copyright"
     "$docdir/changelog.gz"
+    "$sbindir/fuzzyfand"
+    "$mandir/man8/fuzzyfand.8.gz"
+    "/usr/lib/systemd/system/fuzzyfand.service"
+    "/etc/fuzzyfan/fuzzyfand.toml"
+    "$docdir/examples/fuzzyfand.toml"
 )
 tarvelo_files=(
     "$bindir/tarvelo"
@@ -175,14 +180,14 @@ deb_contents() {
         [[ $owner == root/root ]] || fail "$path is owned by $owner"
         case $mode in
         d*) [[ $mode == drwxr-xr-x ]] || fail "directory $path has mode $mode" ;;
-        *) if [[ $path == ".$bindir/"* ]]; then
+        *) if [[ $path == ".$bindir/"* || $path == ".$sbindir/"* ]]; then
                [[ $mode == -rwxr-xr-x ]] || fail "$path has mode $mode"
            else
                [[ $mode == -rw-r--r-- ]] || fail "$path has mode $mode"
            fi ;;
         esac
     done <<<"$listing"
-    for path in "$unpacked$bindir"/*; do
+    for path in "$unpacked$bindir"/* "$unpacked$sbindir"/*; do
         [[ $(file -b "$path") == *", stripped"* ]] || fail "$path is not stripped: $(file -b "$path")"
     done
 }
@@ -210,17 +215,21 @@ deb_fields() {
 
 man_pages() {
     need man lexgrog
-    local pages=(quendis) page file text heading warnings
-    [[ $has_tarvelo == 1 ]] && pages+=(tarvelo)
+    local pages=(quendis.1 fuzzyfand.8) page file text heading warnings headings
+    [[ $has_tarvelo == 1 ]] && pages+=(tarvelo.1)
     for page in "${pages[@]}"; do
-        file=$unpacked$mandir/man1/$page.1.gz
+        file=$unpacked$mandir/man${page##*.}/$page.gz
         # The same call as lintian's: any message on standard error is a fault of the page.
         warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
         [[ -z $warnings ]] || fail "$page.1: $warnings"
-        [[ $(lexgrog "$file") == *": \"$page - "* ]] || fail "$page.1 has no whatis entry: $(lexgrog "$file")"
+        [[ $(lexgrog "$file") == *": \"${page%.*} - "* ]] || fail "$page has no whatis entry: $(lexgrog "$file")"
         text=$(MANWIDTH=80 man -l "$file" 2>/dev/null)
-        for heading in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES; do
-            grep -qx "$heading" <<<"$text" || fail "$page.1 has no $heading section"
+        headings=(NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES)
+        # The daemon's page has its configuration keys and signals where the programs have keys.
+        [[ $page == fuzzyfand.8 ]] && headings=(NAME SYNOPSIS DESCRIPTION OPTIONS CONFIGURATION SIGNALS
+            "EXIT STATUS" FILES ENVIRONMENT EXAMPLES)
+        for heading in "${headings[@]}"; do
+            grep -qx "$heading" <<<"$text" || fail "$page has no $heading section"
         done
     done
 }
@@ -250,6 +259,23 @@ lintian_clean() {
     [[ -z $report ]] || echo "$report"
 }
 
+# The daemon's unit as installed: systemd-analyze verify finds nothing, and the configuration is
+# a conffile of the package.
+daemon_unit() {
+    need systemd-analyze
+    local unit=$stage/unit/fuzzyfand.service report
+    # The host's units and tools, with the program where the package unpacked it.
+    mkdir -p "$stage/unit"
+    sed "s#/usr/sbin/fuzzyfand#$unpacked$sbindir/fuzzyfand#g" \
+        "$unpacked/usr/lib/systemd/system/fuzzyfand.service" >"$unit"
+    report=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "systemd-analyze verify: $report"
+    [[ -z $report ]] || fail "systemd-analyze verify: $report"
+    [[ $(dpkg-deb --ctrl-tarfile "$(the_deb)" | tar -xO ./conffiles) == /etc/fuzzyfan/fuzzyfand.toml ]] ||
+        fail "the configuration is not the package's conffile"
+    "$unpacked$sbindir/fuzzyfand" --config "$unpacked/etc/fuzzyfan/fuzzyfand.toml" --check-config >/dev/null ||
+        fail "the installed example configuration is not valid"
+}
+
 # Configures the tree as the README's package recipe does, with the test libraries and libpng
 # hidden.
 package_recipe() {
@@ -272,7 +298,7 @@ package_recipe() {
 case $check in
 stage) install_and_pack ;;
 package-recipe) package_recipe ;;
-quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean)
+quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean | daemon-unit)
     "${check//-/_}" ;;
 *) fail "unknown check $check" ;;
 esac
