@@ -26,6 +26,9 @@ install(TARGETS ${fuzzyfan_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 set(FUZZYFAN_SYSCONFDIR /etc CACHE PATH "Where fuzzyfand's configuration is installed")
 install(TARGETS fuzzyfand RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 install(FILES packaging/fuzzyfand.service DESTINATION lib/systemd/system)
+# The drop-in that gives the unit the network for MQTT and /metrics, linked in by hand.
+install(FILES packaging/fuzzyfand-network.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/fuzzyfan/systemd
+    RENAME network.conf)
 install(FILES packaging/fuzzyfand.toml DESTINATION ${FUZZYFAN_SYSCONFDIR}/fuzzyfan)
 install(FILES packaging/fuzzyfand.toml DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

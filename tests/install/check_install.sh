@@ -61,6 +61,7 @@ common_files=(
     "$sbindir/fuzzyfand"
     "$mandir/man8/fuzzyfand.8.gz"
     "/usr/lib/systemd/system/fuzzyfand.service"
+    "$datadir/fuzzyfan/systemd/network.conf"
     "/etc/fuzzyfan/fuzzyfand.toml"
     "$docdir/examples/fuzzyfand.toml"
 )
@@ -270,6 +271,17 @@ daemon_unit() {
         "$unpacked/usr/lib/systemd/system/fuzzyfand.service" >"$unit"
     report=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "systemd-analyze verify: $report"
     [[ -z $report ]] || fail "systemd-analyze verify: $report"
+    # With the network drop-in for MQTT and /metrics: still clean, and it changes only the
+    # network, to IPv4, IPv6 and local sockets.
+    local dropin=$unpacked$datadir/fuzzyfan/systemd/network.conf
+    mkdir -p "$stage/unit/fuzzyfand.service.d"
+    cp "$dropin" "$stage/unit/fuzzyfand.service.d/network.conf"
+    report=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "verify with the drop-in: $report"
+    [[ -z $report ]] || fail "systemd-analyze verify with the drop-in: $report"
+    [[ $(grep -v '^#' "$dropin" | grep '=' | sort | tr '\n' ' ') == \
+        "After=network-online.target PrivateNetwork=no RestrictAddressFamilies= RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 Wants=network-online.target " ]] ||
+        fail "the network drop-in changes more than the network: $(cat "$dropin")"
+    rm -r "$stage/unit/fuzzyfand.service.d"
     [[ $(dpkg-deb --ctrl-tarfile "$(the_deb)" | tar -xO ./conffiles) == /etc/fuzzyfan/fuzzyfand.toml ]] ||
         fail "the configuration is not the package's conffile"
     "$unpacked$sbindir/fuzzyfand" --config "$unpacked/etc/fuzzyfan/fuzzyfand.toml" --check-config >/dev/null ||
