@@ -1,6 +1,8 @@
 # Debian packages the project needs, by purpose; sourced by the run scripts.
-# The daemon reads TOML with toml++ and talks to systemd through libsystemd.
-BUILD_PACKAGES=(g++ cmake make pkgconf libtomlplusplus-dev libsystemd-dev)
+# The daemon reads TOML with toml++ and talks to systemd through libsystemd, to MQTT brokers
+# through libmosquitto, and serves /metrics with cpp-httplib.
+BUILD_PACKAGES=(g++ cmake make pkgconf libtomlplusplus-dev libsystemd-dev libmosquitto-dev
+    libcpp-httplib-dev)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 # ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.
@@ -8,7 +10,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick libmagickcore-6.q16-6-extra x11-utils openbox libx11-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
-    clang libclang-rt-dev systemd)
+    clang libclang-rt-dev systemd
+    mosquitto mosquitto-clients openssl curl prometheus python3 iproute2)
 # TARVELO's web page: the compiler, and Python for the server that run-web starts.
 WEB_PACKAGES=(emscripten python3)
 # The browser test: Debian's chromium, driven from Node.js through puppeteer-core from npm. A
