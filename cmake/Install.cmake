@@ -25,6 +25,7 @@ install(TARGETS ${fuzzyfan_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 # whatever the prefix, where the program looks for it) and the same file as an example.
 set(FUZZYFAN_SYSCONFDIR /etc CACHE PATH "Where fuzzyfand's configuration is installed")
 install(TARGETS fuzzyfand RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+install(TARGETS fuzzyfand-home LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fuzzyfan)
 install(FILES packaging/fuzzyfand.service DESTINATION lib/systemd/system)
 # The drop-in that gives the unit the network for MQTT and /metrics, linked in by hand.
 install(FILES packaging/fuzzyfand-network.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/fuzzyfan/systemd

@@ -10,7 +10,7 @@
 #include <toml++/toml.h>
 #include <unistd.h>
 
-#include "metrics_http.h"
+#include "listen_address.h"
 #include "mqtt_payload.h"
 #include "mqtt_topics.h"
 

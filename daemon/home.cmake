@@ -17,8 +17,11 @@ add_library(daemon_home STATIC
     ha_discovery.cpp
     metrics_text.cpp
     secret_file.cpp
-    mqtt_inputs.cpp)
+    mqtt_inputs.cpp
+    listen_address.cpp)
 target_include_directories(daemon_home PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# Linked into the program and into the home module alike.
+set_target_properties(daemon_home PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(daemon_mqtt STATIC mqtt_mosquitto.cpp)
 target_link_libraries(daemon_mqtt PUBLIC daemon_home PRIVATE PkgConfig::MOSQUITTO)
@@ -26,3 +29,13 @@ target_link_libraries(daemon_mqtt PUBLIC daemon_home PRIVATE PkgConfig::MOSQUITT
 add_library(daemon_metrics_http STATIC metrics_http.cpp)
 target_link_libraries(daemon_metrics_http PUBLIC daemon_home PRIVATE PkgConfig::HTTPLIB
     Threads::Threads)
+set_target_properties(daemon_mqtt daemon_metrics_http PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The home module: the MQTT link, /metrics and their thread, loaded by fuzzyfand only where the
+# configuration asks for them, so that a daemon without them never maps OpenSSL and the rest.
+include(GNUInstallDirs)
+add_library(fuzzyfand-home MODULE home_module.cpp log.cpp)
+set_target_properties(fuzzyfand-home PROPERTIES PREFIX "")
+target_link_libraries(fuzzyfand-home PRIVATE daemon_mqtt daemon_metrics_http daemon_home)
+target_link_options(fuzzyfand-home PRIVATE -Wl,--no-undefined)
+target_compile_definitions(fuzzyfand-home PRIVATE FUZZYFAN_VERSION="${PROJECT_VERSION}")

@@ -8,11 +8,9 @@
 #include <cstddef>
 
 #include "daemon_report.h"
+#include "listen_address.h"
 
 constexpr const char *kDefaultMetricsListen = "127.0.0.1:9101";
-
-// "127.0.0.1:9101", "[::1]:9101" or "0.0.0.0:9101": a numeric address and a port 1..65535.
-bool ParseListenAddress(const char *listen, char *host, std::size_t host_size, int *port);
 
 // Binds and starts serving; false with the reason when the address cannot be bound.
 bool MetricsHttpStart(const char *listen, const char *const *fault_names, int fault_kinds,
