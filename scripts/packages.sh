@@ -1,6 +1,7 @@
 # Debian packages the project needs, by purpose; sourced by the run scripts.
+BUILD_PACKAGES=(g++ cmake make pkgconf)
 # The daemon reads TOML with toml++ and talks to systemd through libsystemd.
-BUILD_PACKAGES=(g++ cmake make pkgconf libtomlplusplus-dev libsystemd-dev)
+DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 # ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.
