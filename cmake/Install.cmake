@@ -23,15 +23,17 @@ install(TARGETS ${fuzzyfan_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 
 # The daemon: the program, its unit, its configuration (a conffile of the package, in /etc
 # whatever the prefix, where the program looks for it) and the same file as an example.
-set(FUZZYFAN_SYSCONFDIR /etc CACHE PATH "Where fuzzyfand's configuration is installed")
-install(TARGETS fuzzyfand RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
-install(TARGETS fuzzyfand-home LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fuzzyfan)
-install(FILES packaging/fuzzyfand.service DESTINATION lib/systemd/system)
-# The drop-in that gives the unit the network for MQTT and /metrics, linked in by hand.
-install(FILES packaging/fuzzyfand-network.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/fuzzyfan/systemd
-    RENAME network.conf)
-install(FILES packaging/fuzzyfand.toml DESTINATION ${FUZZYFAN_SYSCONFDIR}/fuzzyfan)
-install(FILES packaging/fuzzyfand.toml DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+if(TARGET fuzzyfand)
+    set(FUZZYFAN_SYSCONFDIR /etc CACHE PATH "Where fuzzyfand's configuration is installed")
+    install(TARGETS fuzzyfand RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+    install(TARGETS fuzzyfand-home LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/fuzzyfan)
+    install(FILES packaging/fuzzyfand.service DESTINATION lib/systemd/system)
+    # The drop-in that gives the unit the network for MQTT and /metrics, linked in by hand.
+    install(FILES packaging/fuzzyfand-network.conf
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fuzzyfan/systemd RENAME network.conf)
+    install(FILES packaging/fuzzyfand.toml DESTINATION ${FUZZYFAN_SYSCONFDIR}/fuzzyfan)
+    install(FILES packaging/fuzzyfand.toml DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
 
 # Man pages and the changelog are installed compressed, without time stamps, as Debian expects.
 find_program(FUZZYFAN_GZIP gzip REQUIRED)
@@ -40,7 +42,9 @@ set(fuzzyfan_gzip_inputs ${fuzzyfan_stage_dir}/changelog)
 foreach(program IN LISTS fuzzyfan_programs)
     list(APPEND fuzzyfan_gzip_inputs ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${program}.1)
 endforeach()
-list(APPEND fuzzyfan_gzip_inputs ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/fuzzyfand.8)
+if(TARGET fuzzyfand)
+    list(APPEND fuzzyfan_gzip_inputs ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/fuzzyfand.8)
+endif()
 set(fuzzyfan_compressed)
 foreach(input IN LISTS fuzzyfan_gzip_inputs)
     get_filename_component(name ${input} NAME)
@@ -56,29 +60,19 @@ add_custom_target(fuzzyfan_compressed_docs ALL DEPENDS ${fuzzyfan_compressed})
 foreach(program IN LISTS fuzzyfan_programs)
     install(FILES ${fuzzyfan_stage_dir}/gz/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-install(FILES ${fuzzyfan_stage_dir}/gz/fuzzyfand.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+if(TARGET fuzzyfand)
+    install(FILES ${fuzzyfan_stage_dir}/gz/fuzzyfand.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+endif()
 install(FILES ${fuzzyfan_stage_dir}/gz/changelog.gz packaging/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The engine for drivers of one's own: main comes from the library, the driver brings the
 # three contract functions.
-add_library(fuzzyfan::engine ALIAS engine)
 set(fuzzyfan_pc_extra_libs "")
 if(FUZZYFAN_SANITIZE)
     # The library's objects call the sanitizer runtimes, so every program linking it needs them.
     set(fuzzyfan_pc_extra_libs " -fsanitize=address,undefined")
-    target_link_options(engine INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
 endif()
-# A relative PUBLIC_HEADER is looked up from the directory that installs it, so pin it to the
-# engine's own directory.
-get_target_property(fuzzyfan_engine_dir engine SOURCE_DIR)
-get_target_property(fuzzyfan_relative_headers engine PUBLIC_HEADER)
-set(fuzzyfan_engine_headers)
-foreach(header IN LISTS fuzzyfan_relative_headers)
-    get_filename_component(header ${header} ABSOLUTE BASE_DIR ${fuzzyfan_engine_dir})
-    list(APPEND fuzzyfan_engine_headers ${header})
-endforeach()
-set_target_properties(engine PROPERTIES PUBLIC_HEADER "${fuzzyfan_engine_headers}")
 install(TARGETS engine EXPORT fuzzyfanTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fuzzyfan)
@@ -107,7 +101,9 @@ install(FILES ${fuzzyfan_stage_dir}/pc/fuzzyfan.pc DESTINATION ${CMAKE_INSTALL_L
 # A stripping install (cmake --install --strip, and CPack) also drops what Debian's own
 # packaging drops: comment and note sections, and the library's debugging information.
 list(TRANSFORM fuzzyfan_programs PREPEND "${CMAKE_INSTALL_BINDIR}/" OUTPUT_VARIABLE fuzzyfan_strip_programs)
-list(APPEND fuzzyfan_strip_programs "${CMAKE_INSTALL_SBINDIR}/fuzzyfand")
+if(TARGET fuzzyfand)
+    list(APPEND fuzzyfan_strip_programs "${CMAKE_INSTALL_SBINDIR}/fuzzyfand")
+endif()
 install(CODE "set(FUZZYFAN_STRIP \"${CMAKE_STRIP}\")
 set(FUZZYFAN_STRIP_PROGRAMS \"${fuzzyfan_strip_programs}\")
 set(FUZZYFAN_STRIP_ARCHIVES \"${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:engine>\")")

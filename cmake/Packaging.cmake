@@ -40,8 +40,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FUZZYFAN_PACKAGE_MAINTAINER}")
 # dpkg-shlibdeps derives Depends from the libraries the programs link, SDL2's among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The daemon's configuration is the administrator's: an upgrade keeps their changes.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/../packaging/conffiles.in ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles @ONLY)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles)
+if(TARGET fuzzyfand)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/../packaging/conffiles.in
+        ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles @ONLY)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles)
+endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/" "/\\\\.cache/")

@@ -704,11 +704,22 @@ bool LoadConfig(const char *path, Config *config, std::string *error)
 bool LoadMapFile(const std::string &path, PwmMap *map, bool *missing, std::string *error)
 {
     *missing = false;
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 16))
+        text.append(buffer, std::size_t(got));
+    close(fd);
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        root = toml::parse(text, std::string_view(path));
     } catch (const toml::parse_error &failure) {
-        *missing = access(path.c_str(), F_OK) != 0;
         *error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
                  std::string(failure.description());
         return false;

@@ -200,20 +200,34 @@ static void LogStall(Daemon *daemon, bool stalled)
     daemon->episodes.stall = stalled;
 }
 
+// A fan that takes no pwm is handed back to its own settings (its chip's automatic or full
+// mode) rather than left at whatever pwm it had; it is taken over again once it can be.
 static void WritePwm(Daemon *daemon, int pwm)
 {
     if (daemon->dry_run) {
-        LogLine(LogLevel::kInfo, "dry run: would write %d to %s (target %.2f rpm, fan %d rpm)", pwm,
-                daemon->fan.pwm_path.c_str(), double(daemon->state.target_rpm),
-                daemon->state.measured_rpm);
+        LogLine(LogLevel::kInfo, "dry run: would write %d to %s (target %.2f rpm)", pwm,
+                daemon->fan.pwm_path.c_str(), double(daemon->state.target_rpm));
         return;
     }
     char why[kWhySize];
-    bool ok = daemon->fan.write_pwm(&daemon->fan, pwm, why);
-    if (!ok && !daemon->episodes.write)
-        LogLine(LogLevel::kError, "cannot drive the fan: %s", why);
+    std::string error;
+    bool ok = daemon->controlling || TakeFan(daemon, &error);
+    if (!ok)
+        std::snprintf(why, sizeof why, "%s", error.c_str());
+    ok = ok && daemon->fan.write_pwm(&daemon->fan, pwm, why);
+    if (!ok && !daemon->episodes.write) {
+        LogLine(LogLevel::kError, "cannot drive the fan: %s; the fan goes back to its own settings",
+                why);
+        daemon->episodes.write = true;
+    }
+    if (!ok && daemon->controlling) {
+        bool nothing;
+        std::string restore_error;
+        if (daemon->fan.restore(&daemon->fan, &nothing, &restore_error))
+            daemon->controlling = false;
+    }
     if (ok && daemon->episodes.write)
-        LogLine(LogLevel::kInfo, "the fan takes its pwm again");
+        LogLine(LogLevel::kInfo, "the fan takes its pwm again; control resumes");
     daemon->episodes.write = !ok;
 }
 

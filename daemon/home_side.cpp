@@ -13,7 +13,7 @@
 #include "sysfs_io.h"
 
 #ifndef FUZZYFAND_HOME_MODULE_PATH
-#define FUZZYFAND_HOME_MODULE_PATH "/usr/lib/fuzzyfan/fuzzyfand-home.so"
+#define FUZZYFAND_HOME_MODULE_PATH "/usr/libexec/fuzzyfan/fuzzyfand-home.so"
 #endif
 
 namespace

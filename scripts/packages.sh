@@ -1,8 +1,8 @@
 # Debian packages the project needs, by purpose; sourced by the run scripts.
+BUILD_PACKAGES=(g++ cmake make pkgconf)
 # The daemon reads TOML with toml++ and talks to systemd through libsystemd, to MQTT brokers
 # through libmosquitto, and serves /metrics with cpp-httplib.
-BUILD_PACKAGES=(g++ cmake make pkgconf libtomlplusplus-dev libsystemd-dev libmosquitto-dev
-    libcpp-httplib-dev)
+DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-httplib-dev)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 # ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.

@@ -39,10 +39,17 @@ inline void WriteText(const std::string &path, const std::string &text, mode_t m
     chmod(path.c_str(), mode);
 }
 
+// A plain file that the daemon rewrites is empty for a moment between truncation and write
+// (sysfs attributes never are), so an empty read is tried again.
 inline int ReadInt(const std::string &path)
 {
-    std::string text = ReadText(path);
-    return text.empty() ? -1 : std::atoi(text.c_str());
+    for (int attempt = 0; attempt < 50; attempt++) {
+        std::string text = ReadText(path);
+        if (!text.empty())
+            return std::atoi(text.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
 }
 
 inline int CountOf(const std::string &text, const std::string &part)

@@ -456,6 +456,30 @@ TEST_F(DaemonTest, ManualModeIsSetAgainWhenAnotherProgramFlipsIt)
     StopAndExpectRestored(&daemon);
 }
 
+TEST_F(DaemonTest, FanThatTakesNoPwmGoesBackToItsOwnSettingsAndIsTakenAgain)
+{
+    Options options;
+    options.tach = false;
+    WriteConfig(options);
+    Process daemon;
+    StartDaemon(&daemon);
+    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    int controlled = Pwm();
+    // The attribute turns into something that cannot be written.
+    std::string pwm = fan_dir + "/pwm2";
+    unlink(pwm.c_str());
+    mkdir(pwm.c_str(), 0755);
+    ASSERT_TRUE(WaitUntil([&] { return Enable() == kOwnEnable; }, 2)) << daemon.Err();
+    EXPECT_NE(daemon.Err().find("cannot drive the fan"), std::string::npos) << daemon.Err();
+    rmdir(pwm.c_str());
+    WriteText(pwm, std::to_string(kOwnPwm) + "\n");
+    ASSERT_TRUE(WaitUntil([&] { return Enable() == 1 && Pwm() == controlled; }, 2)) << daemon.Err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(CountOf(daemon.Err(), "cannot drive the fan"), 1) << daemon.Err();
+    EXPECT_EQ(CountOf(daemon.Err(), "control resumes"), 1) << daemon.Err();
+    StopAndExpectRestored(&daemon);
+}
+
 TEST_F(DaemonTest, SighupReloadsAGoodConfigurationAndKeepsTheOldOneOnABrokenOne)
 {
     Options options = FileInputs("80", "20"); // 458.33 rpm

@@ -4,7 +4,7 @@
 # Exit status 77 marks a check that does not apply to this build (no tarvelo) or whose tool is
 # not installed.
 # The ENV file, written by CMake, sets build_dir, source_dir, stage, version, the /usr paths
-# bindir ... docdir, project_dir, has_tarvelo and the tools cmake, cpack, generator and cxx.
+# bindir ... docdir, project_dir, has_tarvelo, has_daemon and the tools cmake, cpack, generator and cxx.
 # shellcheck disable=SC2154
 set -euo pipefail
 # shellcheck source=/dev/null
@@ -58,10 +58,13 @@ common_files=(
     "$libdir/pkgconfig/fuzzyfan.pc"
     "$docdir/copyright"
     "$docdir/changelog.gz"
+)
+daemon_files=(
     "$sbindir/fuzzyfand"
     "$mandir/man8/fuzzyfand.8.gz"
     "/usr/lib/systemd/system/fuzzyfand.service"
     "$datadir/fuzzyfan/systemd/network.conf"
+    "/usr/libexec/fuzzyfan/fuzzyfand-home.so"
     "/etc/fuzzyfan/fuzzyfand.toml"
     "$docdir/examples/fuzzyfand.toml"
 )
@@ -169,6 +172,13 @@ deb_contents() {
     for path in "${common_files[@]}"; do
         grep -q " \.$path\$" <<<"$listing" || fail "$path is missing from the .deb"
     done
+    for path in "${daemon_files[@]}"; do
+        if [[ $has_daemon == 1 ]]; then
+            grep -q " \.$path\$" <<<"$listing" || fail "$path is missing from the .deb"
+        else
+            ! grep -q " \.$path\$" <<<"$listing" || fail "$path is in the .deb without a fuzzyfand build"
+        fi
+    done
     for path in "${tarvelo_files[@]}"; do
         if [[ $has_tarvelo == 1 ]]; then
             grep -q " \.$path\$" <<<"$listing" || fail "$path is missing from the .deb"
@@ -216,8 +226,9 @@ deb_fields() {
 
 man_pages() {
     need man lexgrog
-    local pages=(quendis.1 fuzzyfand.8) page file text heading warnings headings
+    local pages=(quendis.1) page file text heading warnings headings
     [[ $has_tarvelo == 1 ]] && pages+=(tarvelo.1)
+    [[ $has_daemon == 1 ]] && pages+=(fuzzyfand.8)
     for page in "${pages[@]}"; do
         file=$unpacked$mandir/man${page##*.}/$page.gz
         # The same call as lintian's: any message on standard error is a fault of the page.
@@ -263,6 +274,7 @@ lintian_clean() {
 # The daemon's unit as installed: systemd-analyze verify finds nothing, and the configuration is
 # a conffile of the package.
 daemon_unit() {
+    [[ $has_daemon == 1 ]] || exit 77
     need systemd-analyze
     local unit=$stage/unit/fuzzyfand.service report
     # The host's units and tools, with the program where the package unpacked it.
