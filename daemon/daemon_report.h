@@ -8,6 +8,10 @@
 #include "fan_override.h"
 #include "mqtt_payload.h"
 
+// The engine's three fan-speed sets and seven rules, as the report carries them.
+constexpr int kReportFanSpeedSets = 3;
+constexpr int kReportRules = 7;
+
 struct DaemonReport {
     bool has_temperature;
     float temperature_f;
@@ -23,6 +27,11 @@ struct DaemonReport {
     float rpm; // measured
     FanMode mode;
     const char *fault; // the current fault's name, or null
+    // The controller's rule strengths behind the target: LOW, MED and HIGH, and each rule's
+    // antecedent (rule n at [n - 1]); left out while a fault holds the fan at full speed.
+    bool has_rules;
+    float strengths[kReportFanSpeedSets];
+    float antecedents[kReportRules];
 };
 
 // Counts since start. The sensor fault kinds and their names are the caller's; the bad

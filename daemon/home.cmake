@@ -37,5 +37,8 @@ include(GNUInstallDirs)
 add_library(fuzzyfand-home MODULE home_module.cpp log.cpp)
 set_target_properties(fuzzyfand-home PROPERTIES PREFIX "")
 target_link_libraries(fuzzyfand-home PRIVATE daemon_mqtt daemon_metrics_http daemon_home)
+# The engine's header only, for the rule strengths each cycle hands over.
+target_include_directories(fuzzyfand-home PRIVATE
+    $<TARGET_PROPERTY:engine,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_options(fuzzyfand-home PRIVATE -Wl,--no-undefined)
 target_compile_definitions(fuzzyfand-home PRIVATE FUZZYFAN_VERSION="${PROJECT_VERSION}")

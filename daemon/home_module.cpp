@@ -441,7 +441,7 @@ float HomeTargetRpm(float controller_rpm, double now)
     return float(OverriddenTargetRpm(home.override_state, home.scale, controller_rpm));
 }
 
-void PublishCycle(const Daemon &daemon)
+void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
 {
     if (!home.running)
         return;
@@ -457,6 +457,16 @@ void PublishCycle(const Daemon &daemon)
         home.counters.mqtt_reconnects = home.reconnects;
     }
     DaemonReport report = MakeReport(daemon, mode);
+    if (rules) {
+        static_assert(kReportRules == kRuleCount && kReportFanSpeedSets == kSetsPerVariable,
+                      "the report carries every rule and fan-speed set");
+        report.has_rules = true;
+        report.strengths[0] = rules->FS_LOW;
+        report.strengths[1] = rules->FS_MED;
+        report.strengths[2] = rules->FS_HIGH;
+        for (int i = 0; i < kRuleCount; i++)
+            report.antecedents[i] = rules->antecedent[i];
+    }
     if (home.metrics)
         MetricsHttpUpdate(report, home.counters);
     if (!home.mqtt)

@@ -8,17 +8,19 @@
 
 #include "config.h"
 #include "daemon.h"
+#include "fuzzy_engine.h"
 #include "sensor_source.h"
 
 // Raised whenever the table or the types it passes change, so that a stale module is refused.
-constexpr int kHomeModuleVersion = 1;
+constexpr int kHomeModuleVersion = 2;
 
 struct HomeModule {
     int version;
     bool (*start)(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::string *error);
     void (*stop)();
     float (*target_rpm)(float controller_rpm, double now);
-    void (*publish_cycle)(const Daemon &daemon);
+    // rules: the engine's strengths for the cycle's inputs, or null while a fault holds.
+    void (*publish_cycle)(const Daemon &daemon, const CycleExplanation *rules);
     int (*remove_discovery)(const Config &config);
     bool (*read_input)(const SensorSource &source, double *raw, char *why);
 };

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "fuzzy_engine.h"
 #include "home_module.h"
 #include "log.h"
 #include "sysfs_io.h"
@@ -171,8 +172,15 @@ float HomeTargetRpm(float controller_rpm, double now)
 
 void PublishCycle(const Daemon &daemon)
 {
-    if (module)
-        module->publish_cycle(daemon);
+    if (!module)
+        return;
+    // The strengths of the cycle that drove the fan; none while a fault holds it at full speed.
+    CycleExplanation rules;
+    const CycleState &state = daemon.state;
+    bool explained = state.fault == Fault::kNone;
+    if (explained)
+        ExplainControlCycle(state.temperature_f, state.humidity_percent, &rules);
+    module->publish_cycle(daemon, explained ? &rules : nullptr);
 }
 
 int RemoveDiscovery(const Config &config)

@@ -37,6 +37,14 @@ std::size_t BuildStateJson(const DaemonReport &report, bool fan_has_pwm, bool fa
         AppendJsonString(&text, report.fault);
     else
         AppendText(&text, "null");
+    if (report.has_rules) {
+        AppendText(&text, ",\"strengths\":{\"low\":%.4f,\"med\":%.4f,\"high\":%.4f},\"rules\":[",
+                   double(report.strengths[0]), double(report.strengths[1]),
+                   double(report.strengths[2]));
+        for (int i = 0; i < kReportRules; i++)
+            AppendText(&text, "%s%.4f", i ? "," : "", double(report.antecedents[i]));
+        AppendText(&text, "]");
+    }
     AppendText(&text, "}");
     return text.overflowed ? 0 : text.length;
 }

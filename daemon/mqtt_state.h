@@ -1,7 +1,8 @@
 // The retained JSON object on <topic_prefix>/<device_id>/state:
 // {"temperature_f":72.00,"humidity":45.00,"target_rpm":613.89,"percentage":36,"pwm":96,
-//  "rpm":612.00,"mode":"auto","fault":null}; a value that does not exist is null, and pwm and
-// rpm are left out where the fan has none.
+//  "rpm":612.00,"mode":"auto","fault":null,"strengths":{"low":0.4500,"med":0.3000,
+//  "high":0.1000},"rules":[0.0000,0.3000,...]}; a value that does not exist is null, pwm and
+// rpm are left out where the fan has none, and the rule strengths while a fault holds.
 #ifndef DAEMON_MQTT_STATE_H
 #define DAEMON_MQTT_STATE_H
 

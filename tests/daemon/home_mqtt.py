@@ -284,6 +284,9 @@ def case_inputs(program, work):
         assert state["target_rpm"] == 613.89, state
         assert state["temperature_f"] == 72.0 and state["humidity"] == 45.0, state
         assert state["mode"] == "auto" and "pwm" not in state and "rpm" not in state, state
+        # The rules behind it: LOW 0.45 (rule 4), MED 0.3 (rule 2), HIGH 0.1 (rule 3).
+        assert state["strengths"] == {"low": 0.45, "med": 0.3, "high": 0.1}, state
+        assert state["rules"] == [0, 0.3, 0.1, 0.45, 0.15, 0, 0], state
         # 613.89 of 0..1250 rpm is 49.1 %.
         assert state["percentage"] == 49, state
         wait_for("the fan's percentage 49", lambda: "49" in outputs.on("plug/fan/percentage"))
@@ -412,6 +415,7 @@ def case_override(program, work):
         feeder.join()
         state = wait_state(broker, "full speed on the stale sensor", lambda s: s["fault"] is not None)
         assert state["percentage"] == 100 and state["mode"] == "manual", state
+        assert "strengths" not in state, state
         assert "stale_after" in daemon.log()
         # Nonsense commands are ignored, logged once.
         for _ in range(5):

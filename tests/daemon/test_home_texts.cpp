@@ -1,4 +1,5 @@
 // The texts the daemon publishes: the state JSON, the topics and the metrics.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -39,6 +40,24 @@ TEST(MqttState, CarriesTheCyclesValuesWithTwoDecimals)
     EXPECT_EQ(std::string(out, length),
               R"({"temperature_f":72.00,"humidity":45.00,"target_rpm":613.89,"percentage":36,)"
               R"("pwm":96,"rpm":610.50,"mode":"auto","fault":null})");
+}
+
+TEST(MqttState, CarriesTheRuleStrengthsBehindTheTarget)
+{
+    // At 72 F and 45 %: LOW 0.45 (rule 4), MED 0.3 (rule 2), HIGH 0.1 (rule 3); rule 5 gives
+    // 0.15 and the others 0.
+    char out[kStateJsonBytes];
+    DaemonReport report = ReportAt72And45();
+    report.has_rules = true;
+    const float strengths[] = {0.45f, 0.3f, 0.1f};
+    const float antecedents[] = {0, 0.3f, 0.1f, 0.45f, 0.15f, 0, 0};
+    std::copy(strengths, strengths + 3, report.strengths);
+    std::copy(antecedents, antecedents + 7, report.antecedents);
+    std::string text(out, BuildStateJson(report, false, false, out));
+    EXPECT_NE(text.find(R"("fault":null,"strengths":{"low":0.4500,"med":0.3000,"high":0.1000},)"
+                        R"("rules":[0.0000,0.3000,0.1000,0.4500,0.1500,0.0000,0.0000]})"),
+              std::string::npos)
+        << text;
 }
 
 TEST(MqttState, AFanWithoutPwmOrTachLeavesThemOutAndAFaultIsNamed)
