@@ -571,8 +571,10 @@ bool CheckMqtt(Config *config, const char *path, std::string *error)
     if (!mqtt.enabled) {
         if (!needs)
             return true;
-        *error = ConfigFault(path, needs[0] == 'f' ? fan.line : config->temperature.line, needs,
-                             "needs the [mqtt] section");
+        int line = needs[0] == 'f'   ? fan.line
+                   : needs[0] == 'h' ? config->humidity.line
+                                     : config->temperature.line;
+        *error = ConfigFault(path, line, needs, "needs the [mqtt] section");
         return false;
     }
     const char *missing = mqtt.host.empty()        ? "mqtt.host"
