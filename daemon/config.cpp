@@ -502,13 +502,13 @@ bool CheckSensor(const char *name, SensorConfig *sensor, const char *path, std::
     if (int(hwmon) + int(file) + int(mqtt) > 1) {
         *error =
             ConfigFault(path, sensor->line, std::string(name) + (mqtt ? ".mqtt_topic" : ".file"),
-                        "give one of hwmon and input, file, or mqtt_topic");
+                        "give either hwmon and input, or file, or mqtt_topic");
         return false;
     }
     if (!file && !mqtt && (sensor->hwmon.empty() || sensor->input.empty())) {
         *error = ConfigFault(path, sensor->line,
                              std::string(name) + (sensor->hwmon.empty() ? ".hwmon" : ".input"),
-                             "missing key: give hwmon and input, file, or mqtt_topic");
+                             "missing key: give hwmon and input, or file, or mqtt_topic");
         return false;
     }
     if (sensor->has_unit && !file && !mqtt) {

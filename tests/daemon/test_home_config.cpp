@@ -73,7 +73,7 @@ TEST(HomeConfig, EachMistakeNamesFileLineAndKey)
          "\"zigbee2mqtt/#\"\njson_key = \"temperature\"",
          "/etc/f.toml:2: temperature.mqtt_topic: must be an MQTT topic"},
         {"[humidity]\n", "[humidity]\nhwmon = \"sht3x\"\ninput = \"humidity1\"\n",
-         "humidity.mqtt_topic: give one of hwmon and input, file, or mqtt_topic"},
+         "humidity.mqtt_topic: give either hwmon and input, or file, or mqtt_topic"},
         {"device_id", "password_file = \"/etc/fuzzyfan/mqtt-password\"\ndevice_id",
          "mqtt.username: missing key: password_file needs a username"},
         {"rpm_at_0 = 0\nrpm_at_100 = 1250\n", "", "fan.rpm_at_0: missing key"},
