@@ -179,6 +179,31 @@ TEST_F(DaemonTest, OnceWithFahrenheitFileGivesQuendisNumber)
     EXPECT_EQ(once.Out(), "72.00 F 45.00 % 613.89 rpm\n");
 }
 
+TEST_F(DaemonTest, OnceExplainAddsTheRuleStrengthsAndTheRulesThatSetThem)
+{
+    struct Case {
+        const char *fahrenheit, *percent, *line;
+    } cases[] = {
+        {"72", "45",
+         "72.00 F 45.00 % 613.89 rpm LOW 0.4500 (rule 4) MED 0.3000 (rule 2) HIGH 0.1000 (rule "
+         "3)\n"},
+        {"80", "20", "80.00 F 20.00 % 458.33 rpm LOW 1.0000 (rule 4) MED 0.0000 HIGH 0.0000\n"},
+        {"70", "70",
+         "70.00 F 70.00 % 968.75 rpm LOW 0.0000 MED 0.2500 (rule 5) HIGH 0.5000 (rule 1)\n"},
+    };
+    for (const Case &c : cases) {
+        WriteConfig(FileInputs(c.fahrenheit, c.percent));
+        Process once;
+        Start(&once, {FUZZYFAND_PATH, "--config", config_path, "--once", "--explain"},
+              sys.root + "/once");
+        ASSERT_EQ(once.Wait(), 0) << once.Err();
+        EXPECT_EQ(once.Out(), c.line);
+    }
+    Process wrong;
+    StartDaemon(&wrong, "--explain", "wrong");
+    EXPECT_EQ(wrong.Wait(), 2);
+}
+
 TEST_F(DaemonTest, TwoDevicesOfOneNameWithoutDeviceKeyAreAnError)
 {
     Options options;
