@@ -82,6 +82,14 @@ class DaemonTest : public ::testing::Test
         WriteText(config_path, ConfigText(options));
     }
 
+    // Starts the daemon on the options and waits until it drives the fan.
+    bool StartControlling(Process *daemon, const Options &options)
+    {
+        WriteConfig(options);
+        StartDaemon(daemon);
+        return WaitUntil([&] { return Controlling(); }, 5);
+    }
+
     void StartDaemon(Process *daemon, const std::string &mode = "",
                      const std::string &tag = "daemon")
     {
@@ -404,10 +412,8 @@ TEST_P(SensorFaults, DriveTheFanToMaxPwmAndRecover)
     Options options;
     options.tach = false;
     options.period = 0.2;
-    WriteConfig(options);
     Process daemon;
-    StartDaemon(&daemon);
-    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     int controlled = Pwm();
     ASSERT_LT(controlled, kMaxPwm);
     std::string path = sensor_dir + "/" + f.file;
@@ -469,10 +475,8 @@ TEST_F(DaemonTest, ManualModeIsSetAgainWhenAnotherProgramFlipsIt)
 {
     Options options;
     options.tach = false;
-    WriteConfig(options);
     Process daemon;
-    StartDaemon(&daemon);
-    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     for (int flip = 0; flip < 3; flip++) {
         WriteText(fan_dir + "/pwm2_enable", "2\n");
         ASSERT_TRUE(WaitUntil([&] { return Enable() == 1; }, 2)) << daemon.Err();
@@ -485,10 +489,8 @@ TEST_F(DaemonTest, FanThatTakesNoPwmGoesBackToItsOwnSettingsAndIsTakenAgain)
 {
     Options options;
     options.tach = false;
-    WriteConfig(options);
     Process daemon;
-    StartDaemon(&daemon);
-    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     int controlled = Pwm();
     // The attribute turns into something that cannot be written.
     std::string pwm = fan_dir + "/pwm2";
@@ -509,10 +511,8 @@ TEST_F(DaemonTest, SighupReloadsAGoodConfigurationAndKeepsTheOldOneOnABrokenOne)
 {
     Options options = FileInputs("80", "20"); // 458.33 rpm
     options.tach = false;
-    WriteConfig(options);
     Process daemon;
-    StartDaemon(&daemon);
-    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     int before = Pwm();
     // A map twice as fast needs a lower pwm for the same speed.
     std::string text = ConfigText(options);
