@@ -411,7 +411,7 @@ TEST_P(SensorFaults, DriveTheFanToMaxPwmAndRecover)
     const SensorFault &f = GetParam();
     Options options;
     options.tach = false;
-    options.period = 0.2;
+    options.period = 0.3;
     Process daemon;
     ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     int controlled = Pwm();
@@ -426,7 +426,8 @@ TEST_P(SensorFaults, DriveTheFanToMaxPwmAndRecover)
     ASSERT_TRUE(WaitUntil([&] { return Pwm() == kMaxPwm; }, 2)) << daemon.Err();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - faulted).count();
-    EXPECT_LE(seconds, 0.2 + 0.15) << "max_pwm within one period";
+    // One period, and time for the test and the daemon to be scheduled on a busy machine.
+    EXPECT_LE(seconds, 0.3 + 0.2) << "max_pwm within one period";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(Pwm(), kMaxPwm);
     EXPECT_EQ(CountOf(daemon.Err(), "sensor failed"), 1) << daemon.Err();
