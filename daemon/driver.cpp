@@ -21,6 +21,7 @@ struct Driver {
     Daemon daemon;
     EventWait wait;
     bool started = false; // the first cycle has run
+    bool explain = false; // --once --explain
 };
 
 Driver driver;
@@ -113,10 +114,28 @@ void WaitForPeriod()
 
 } // namespace
 
-void PrepareDriver(const Config &config, RunMode mode)
+void PrepareDriver(const Config &config, RunMode mode, bool explain)
 {
     driver.config = config;
     driver.mode = mode;
+    driver.explain = explain;
+}
+
+// The three strengths with the rule that set each, as the engine's explanation gives them.
+static std::string Strengths(float To, float Ho)
+{
+    CycleExplanation E;
+    ExplainControlCycle(To, Ho, &E);
+    const float strengths[kSetsPerVariable] = {E.FS_LOW, E.FS_MED, E.FS_HIGH};
+    std::string text;
+    for (int i = 0; i < kSetsPerVariable; i++) {
+        char part[64];
+        std::snprintf(part, sizeof part, " %s %.4f", FAN_SPEED_SET_NAMES[i], double(strengths[i]));
+        text += part;
+        if (E.deciding_rule[i] > 0)
+            text += " (rule " + std::to_string(E.deciding_rule[i]) + ")";
+    }
+    return text;
 }
 
 void InitController(void)
@@ -162,8 +181,10 @@ void SetOutput(float Yo)
 {
     if (driver.mode == RunMode::kOnce) {
         const CycleState &state = driver.daemon.state;
-        std::printf("%.2f F %.2f %% %.2f rpm\n", double(state.temperature_f),
-                    double(state.humidity_percent), double(Yo));
+        std::string strengths =
+            driver.explain ? Strengths(state.temperature_f, state.humidity_percent) : "";
+        std::printf("%.2f F %.2f %% %.2f rpm%s\n", double(state.temperature_f),
+                    double(state.humidity_percent), double(Yo), strengths.c_str());
         std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     }
     ApplyOutput(&driver.daemon, HomeTargetRpm(Yo, MonotonicSeconds()));

@@ -11,7 +11,8 @@ enum class RunMode {
     kDryRun, // run the loop but log the pwm instead of writing it
 };
 
-// Hands the driver its configuration before the engine calls InitController.
-void PrepareDriver(const Config &config, RunMode mode);
+// Hands the driver its configuration before the engine calls InitController; explain adds the
+// rule strengths to the line of --once.
+void PrepareDriver(const Config &config, RunMode mode, bool explain = false);
 
 #endif

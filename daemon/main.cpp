@@ -29,8 +29,8 @@ const struct {
 };
 
 const char kUsage[] =
-    "usage: fuzzyfand [--config FILE] [--once | --check-config | --dry-run | --calibrate | "
-    "--restore |\n"
+    "usage: fuzzyfand [--config FILE] [--once [--explain] | --check-config | --dry-run | "
+    "--calibrate | --restore |\n"
     "                 --remove-discovery]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
@@ -72,7 +72,12 @@ int main(int argc, char **argv)
 {
     const char *path = kDefaultConfigPath;
     Action action = Action::kRun;
+    bool explain = false;
     for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--explain") == 0) {
+            explain = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--config") == 0) {
             if (++i == argc)
                 return Usage("--config needs a file");
@@ -98,6 +103,9 @@ int main(int argc, char **argv)
             return Usage((std::string("unknown argument ") + argv[i]).c_str());
     }
 
+    if (explain && action != Action::kOnce)
+        return Usage("--explain goes with --once");
+
     Config config;
     std::string error;
     if (!LoadConfig(path, &config, &error)) {
@@ -115,7 +123,7 @@ int main(int argc, char **argv)
     case Action::kCalibrate:
         return RunCalibration(config);
     case Action::kOnce:
-        PrepareDriver(config, RunMode::kOnce);
+        PrepareDriver(config, RunMode::kOnce, explain);
         break;
     case Action::kDryRun:
         PrepareDriver(config, RunMode::kDryRun);

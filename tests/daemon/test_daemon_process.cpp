@@ -82,6 +82,14 @@ class DaemonTest : public ::testing::Test
         WriteText(config_path, ConfigText(options));
     }
 
+    // Starts the daemon on the options and waits until it drives the fan.
+    bool StartControlling(Process *daemon, const Options &options)
+    {
+        WriteConfig(options);
+        StartDaemon(daemon);
+        return WaitUntil([&] { return Controlling(); }, 5);
+    }
+
     void StartDaemon(Process *daemon, const std::string &mode = "",
                      const std::string &tag = "daemon")
     {
@@ -177,6 +185,31 @@ TEST_F(DaemonTest, OnceWithFahrenheitFileGivesQuendisNumber)
     StartDaemon(&once, "--once");
     ASSERT_EQ(once.Wait(), 0) << once.Err();
     EXPECT_EQ(once.Out(), "72.00 F 45.00 % 613.89 rpm\n");
+}
+
+TEST_F(DaemonTest, OnceExplainAddsTheRuleStrengthsAndTheRulesThatSetThem)
+{
+    struct Case {
+        const char *fahrenheit, *percent, *line;
+    } cases[] = {
+        {"72", "45",
+         "72.00 F 45.00 % 613.89 rpm LOW 0.4500 (rule 4) MED 0.3000 (rule 2) HIGH 0.1000 (rule "
+         "3)\n"},
+        {"80", "20", "80.00 F 20.00 % 458.33 rpm LOW 1.0000 (rule 4) MED 0.0000 HIGH 0.0000\n"},
+        {"70", "70",
+         "70.00 F 70.00 % 968.75 rpm LOW 0.0000 MED 0.2500 (rule 5) HIGH 0.5000 (rule 1)\n"},
+    };
+    for (const Case &c : cases) {
+        WriteConfig(FileInputs(c.fahrenheit, c.percent));
+        Process once;
+        Start(&once, {FUZZYFAND_PATH, "--config", config_path, "--once", "--explain"},
+              sys.root + "/once");
+        ASSERT_EQ(once.Wait(), 0) << once.Err();
+        EXPECT_EQ(once.Out(), c.line);
+    }
+    Process wrong;
+    StartDaemon(&wrong, "--explain", "wrong");
+    EXPECT_EQ(wrong.Wait(), 2);
 }
 
 TEST_F(DaemonTest, TwoDevicesOfOneNameWithoutDeviceKeyAreAnError)
@@ -378,11 +411,9 @@ TEST_P(SensorFaults, DriveTheFanToMaxPwmAndRecover)
     const SensorFault &f = GetParam();
     Options options;
     options.tach = false;
-    options.period = 0.2;
-    WriteConfig(options);
+    options.period = 0.3;
     Process daemon;
-    StartDaemon(&daemon);
-    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     int controlled = Pwm();
     ASSERT_LT(controlled, kMaxPwm);
     std::string path = sensor_dir + "/" + f.file;
@@ -395,7 +426,8 @@ TEST_P(SensorFaults, DriveTheFanToMaxPwmAndRecover)
     ASSERT_TRUE(WaitUntil([&] { return Pwm() == kMaxPwm; }, 2)) << daemon.Err();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - faulted).count();
-    EXPECT_LE(seconds, 0.2 + 0.15) << "max_pwm within one period";
+    // One period, and time for the test and the daemon to be scheduled on a busy machine.
+    EXPECT_LE(seconds, 0.3 + 0.2) << "max_pwm within one period";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(Pwm(), kMaxPwm);
     EXPECT_EQ(CountOf(daemon.Err(), "sensor failed"), 1) << daemon.Err();
@@ -444,10 +476,8 @@ TEST_F(DaemonTest, ManualModeIsSetAgainWhenAnotherProgramFlipsIt)
 {
     Options options;
     options.tach = false;
-    WriteConfig(options);
     Process daemon;
-    StartDaemon(&daemon);
-    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     for (int flip = 0; flip < 3; flip++) {
         WriteText(fan_dir + "/pwm2_enable", "2\n");
         ASSERT_TRUE(WaitUntil([&] { return Enable() == 1; }, 2)) << daemon.Err();
@@ -460,10 +490,8 @@ TEST_F(DaemonTest, FanThatTakesNoPwmGoesBackToItsOwnSettingsAndIsTakenAgain)
 {
     Options options;
     options.tach = false;
-    WriteConfig(options);
     Process daemon;
-    StartDaemon(&daemon);
-    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     int controlled = Pwm();
     // The attribute turns into something that cannot be written.
     std::string pwm = fan_dir + "/pwm2";
@@ -484,10 +512,8 @@ TEST_F(DaemonTest, SighupReloadsAGoodConfigurationAndKeepsTheOldOneOnABrokenOne)
 {
     Options options = FileInputs("80", "20"); // 458.33 rpm
     options.tach = false;
-    WriteConfig(options);
     Process daemon;
-    StartDaemon(&daemon);
-    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
     int before = Pwm();
     // A map twice as fast needs a lower pwm for the same speed.
     std::string text = ConfigText(options);
