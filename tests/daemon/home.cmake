@@ -21,7 +21,8 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         bad_payloads FuzzyfandIgnoresCountsAndLogsOnceEveryBadMqttPayload
         password FuzzyfandReportsAWrongPasswordAndRefusesAPasswordFileOthersCanRead
         tls FuzzyfandChecksTheBrokersCertificateAndHostName
-        metrics FuzzyfandServesMetricsThatPromtoolAccepts)
+        metrics FuzzyfandServesMetricsThatPromtoolAccepts
+        reload FuzzyfandKeepsOrRenewsItsMqttLinkOnSighup)
     while(home_mqtt_cases)
         list(POP_FRONT home_mqtt_cases case test)
         add_test(NAME ${test}

@@ -673,6 +673,33 @@ def case_metrics(program, work):
         broker.kill()
 
 
+def case_reload(program, work):
+    """SIGHUP: the same MQTT settings keep the link; changed ones connect again and go on."""
+    broker, daemon = setup(work, program)
+    daemon.start()
+    try:
+        wait_for("a connection", lambda: broker.retained(AVAILABILITY) == "online")
+        broker.publish("zigbee2mqtt/bathroom", '{"temperature":72,"humidity":45}')
+        wait_state(broker, "613.89", lambda s: s["target_rpm"] == 613.89)
+        daemon.process.send_signal(signal.SIGHUP)
+        wait_for("the reload", lambda: "configuration reloaded" in daemon.log())
+        time.sleep(0.5)
+        assert daemon.log().count(": connected") == 1, daemon.log()
+        with open(daemon.config) as f:
+            text = f.read()
+        with open(daemon.config, "w") as f:
+            f.write(text.replace('device_id = "bathroom"', 'device_id = "bathroom"\nstale_after = 200'))
+        daemon.process.send_signal(signal.SIGHUP)
+        wait_for("a second connection", lambda: daemon.log().count(": connected") == 2)
+        wait_for("online after the reload", lambda: broker.retained(AVAILABILITY) == "online")
+        broker.publish("zigbee2mqtt/bathroom", '{"temperature":80,"humidity":20}')
+        wait_state(broker, "458.33 after the reload", lambda s: s["target_rpm"] == 458.33)
+        assert daemon.alive()
+    finally:
+        daemon.stop()
+        broker.kill()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
