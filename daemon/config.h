@@ -61,6 +61,7 @@ struct MqttConfig {
     std::string device_id;
     std::string discovery_prefix = "homeassistant"; // empty: no discovery
     double stale_after = 300;
+    bool listen_only = false; // not a key: --once only reads its inputs, under its own client id
     int line = 0;
 };
 

@@ -147,8 +147,15 @@ void InitController(void)
         LogLine(LogLevel::kError, "%s", error.c_str());
         std::exit(1);
     }
-    if (!with_fan)
+    // A one-shot read waits for the MQTT inputs' first readings, at most this long.
+    constexpr double kOnceMqttWait = 10;
+    if (!with_fan) {
+        if (!WaitForMqttReadings(driver.config, driver.daemon, kOnceMqttWait, &error)) {
+            LogLine(LogLevel::kError, "%s", error.c_str());
+            std::exit(1);
+        }
         return;
+    }
     if (!StartHome(driver.config, driver.daemon.fan.kind == std::string("hwmon"),
                    driver.daemon.fan.has_tach, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
@@ -173,8 +180,10 @@ void GetInputs(float *Uo, float *Vo)
     driver.started = true;
     ReadInputs(&driver.daemon, MonotonicSeconds(), Uo, Vo);
     const CycleState &state = driver.daemon.state;
-    if (driver.mode == RunMode::kOnce && !(state.temperature_ok && state.humidity_ok))
+    if (driver.mode == RunMode::kOnce && !(state.temperature_ok && state.humidity_ok)) {
+        StopHome();
         std::exit(1);
+    }
 }
 
 void SetOutput(float Yo)
@@ -185,6 +194,7 @@ void SetOutput(float Yo)
             driver.explain ? Strengths(state.temperature_f, state.humidity_percent) : "";
         std::printf("%.2f F %.2f %% %.2f rpm%s\n", double(state.temperature_f),
                     double(state.humidity_percent), double(Yo), strengths.c_str());
+        StopHome();
         std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     }
     ApplyOutput(&driver.daemon, HomeTargetRpm(Yo, MonotonicSeconds()));

@@ -49,6 +49,7 @@ struct Home {
     bool fan_has_pwm = false;
     bool fan_has_tach = false;
     bool has_scale = false;
+    bool listen_only = false; // --once: inputs only, nothing published
     FanScale scale{};
     double manual_timeout = kDefaultManualTimeout;
     std::string device_id;
@@ -139,6 +140,8 @@ void OnConnected(void *)
     }
     for (int i = 0; i < home.inputs.topic_count; i++)
         MqttLinkSubscribe(home.inputs.topics[i].topic, 0);
+    if (home.listen_only)
+        return;
     MqttLinkSubscribe(home.topics.fan_switch, 1);
     MqttLinkSubscribe(home.topics.fan_percentage, 1);
     MqttLinkSubscribe(home.topics.fan_preset, 1);
@@ -275,7 +278,7 @@ bool StartMqtt(const Config &config, std::string *error)
     settings.username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
     settings.password = mqtt.password_file.empty() ? nullptr : password;
     settings.tls_ca_file = mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str();
-    settings.will_topic = home.topics.availability;
+    settings.will_topic = mqtt.listen_only ? nullptr : home.topics.availability;
     settings.keepalive = kKeepalive;
     MqttLinkHandlers handlers{nullptr, OnConnected, OnMessage, OnLinkLog};
     bool ok = MqttLinkStart(settings, handlers, why, sizeof why);
@@ -353,6 +356,7 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.percentage[0] = home.rpm[0] = 0;
     home.stop = false;
     home.mqtt = config.mqtt.enabled;
+    home.listen_only = config.mqtt.listen_only;
     home.metrics = !config.metrics_listen.empty();
     if (home.mqtt) {
         const MqttConfig &mqtt = config.mqtt;

@@ -183,6 +183,30 @@ void PublishCycle(const Daemon &daemon)
     module->publish_cycle(daemon, explained ? &rules : nullptr);
 }
 
+bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seconds,
+                         std::string *error)
+{
+    if (config.temperature.kind != SourceKind::kMqtt && config.humidity.kind != SourceKind::kMqtt)
+        return true;
+    Config listening = config;
+    listening.mqtt.listen_only = true;
+    listening.mqtt.client_id += "-once";
+    listening.metrics_listen.clear();
+    listening.fan.mqtt_percentage_topic.clear();
+    listening.fan.mqtt_rpm_topic.clear();
+    if (!StartHome(listening, false, false, error))
+        return false;
+    double raw;
+    char why[kWhySize];
+    for (int waited = 0; waited < int(seconds * 20); waited++) {
+        if (daemon.temperature.read(daemon.temperature, &raw, why) &&
+            daemon.humidity.read(daemon.humidity, &raw, why))
+            break;
+        usleep(50000);
+    }
+    return true;
+}
+
 int RemoveDiscovery(const Config &config)
 {
     std::string error;

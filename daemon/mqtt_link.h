@@ -26,7 +26,7 @@ struct MqttLinkSettings {
     const char *username;    // null: none
     const char *password;    // null: none; the backend copies it, the caller then wipes its own
     const char *tls_ca_file; // null: no TLS
-    const char *will_topic;  // gets "offline", retained, when the connection dies
+    const char *will_topic;  // gets "offline", retained, when the connection dies; null: none
     int keepalive;           // seconds
 };
 

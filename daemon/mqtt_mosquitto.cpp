@@ -158,7 +158,8 @@ bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &han
     link = MosquittoLink{};
     link.handlers = handlers;
     std::snprintf(link.host, sizeof link.host, "%s", settings.host);
-    std::snprintf(link.will_topic, sizeof link.will_topic, "%s", settings.will_topic);
+    std::snprintf(link.will_topic, sizeof link.will_topic, "%s",
+                  settings.will_topic ? settings.will_topic : "");
     link.port = settings.port;
     link.keepalive = settings.keepalive;
     link.delay = kFirstReconnectDelay;
@@ -173,7 +174,9 @@ bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &han
     mosquitto_disconnect_callback_set(link.client, OnDisconnect);
     mosquitto_message_callback_set(link.client, OnMessage);
     mosquitto_log_callback_set(link.client, OnLibraryLog);
-    int rc = mosquitto_will_set(link.client, settings.will_topic, 7, "offline", 1, true);
+    int rc = settings.will_topic
+                 ? mosquitto_will_set(link.client, settings.will_topic, 7, "offline", 1, true)
+                 : MOSQ_ERR_SUCCESS;
     if (rc == MOSQ_ERR_SUCCESS && settings.username)
         rc = mosquitto_username_pw_set(link.client, settings.username, settings.password);
     if (rc == MOSQ_ERR_SUCCESS && settings.tls_ca_file) {
@@ -202,7 +205,8 @@ void MqttLinkStop()
     if (!link.client)
         return;
     if (link.state == LinkState::kConnected) {
-        mosquitto_publish(link.client, nullptr, link.will_topic, 7, "offline", 1, true);
+        if (link.will_topic[0])
+            mosquitto_publish(link.client, nullptr, link.will_topic, 7, "offline", 1, true);
         link.state = LinkState::kIdle;
         mosquitto_disconnect(link.client);
         // The DISCONNECT and the last publish go out now; the socket is non-blocking, so a

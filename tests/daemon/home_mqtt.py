@@ -291,6 +291,16 @@ def case_inputs(program, work):
         assert state["percentage"] == 49, state
         wait_for("the fan's percentage 49", lambda: "49" in outputs.on("plug/fan/percentage"))
         wait_for("the fan's rpm 613.89", lambda: "613.89" in outputs.on("plug/fan/rpm"))
+        # --once beside the running daemon: it reads the retained readings under a client id of
+        # its own and publishes nothing, so the daemon stays connected and online.
+        broker.publish("zigbee2mqtt/bathroom", '{"temperature":72,"humidity":45}', retain=True)
+        once = subprocess.run([program, "--config", daemon.config, "--once"], capture_output=True,
+                              text=True, timeout=30)
+        assert once.returncode == 0 and once.stdout == "72.00 F 45.00 % 613.89 rpm\n", once
+        time.sleep(0.5)
+        assert broker.retained(AVAILABILITY) == "online"
+        assert daemon.log().count(": connected") == 1 and "connection lost" not in daemon.log()
+        assert outputs.on("plug/fan/percentage")[-1] == "49"
     finally:
         daemon.stop()
         broker.kill()
