@@ -657,6 +657,8 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
     config->temperature.line = LineOf(*root.get("temperature"));
     config->humidity.line = LineOf(*root.get("humidity"));
     config->fan.line = LineOf(*root.get("fan"));
+    if (root.get("metrics") && config->metrics_listen.empty())
+        config->metrics_listen = kDefaultMetricsListen;
     if (const toml::node *mqtt = root.get("mqtt")) {
         config->mqtt.enabled = true;
         config->mqtt.line = LineOf(*mqtt);

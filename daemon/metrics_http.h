@@ -10,8 +10,6 @@
 #include "daemon_report.h"
 #include "listen_address.h"
 
-constexpr const char *kDefaultMetricsListen = "127.0.0.1:9101";
-
 // Binds and starts serving; false with the reason when the address cannot be bound.
 bool MetricsHttpStart(const char *listen, const char *const *fault_names, int fault_kinds,
                       char *error, std::size_t error_size);

@@ -50,6 +50,10 @@ TEST(HomeConfig, AValidFileGetsItsDefaults)
     EXPECT_EQ(config.fan.manual_timeout, 3600);
     EXPECT_TRUE(config.metrics_listen.empty());
 
+    std::string metrics = Replace(kBase, "[mqtt]", "[metrics]\n[mqtt]");
+    ASSERT_TRUE(ParseConfig(metrics, "/etc/f.toml", &config, &error)) << error;
+    EXPECT_EQ(config.metrics_listen, "127.0.0.1:9101");
+
     std::string tls = Replace(kBase, "device_id", "tls_ca_file = \"/etc/ssl/ca.crt\"\ndevice_id");
     ASSERT_TRUE(ParseConfig(tls, "/etc/f.toml", &config, &error)) << error;
     EXPECT_EQ(config.mqtt.port, 8883);
