@@ -74,3 +74,15 @@ void RemoveFanState(const std::string &path)
 {
     unlink(path.c_str());
 }
+
+bool MoveFanState(const std::string &from, const std::string &to, std::string *error)
+{
+    SavedFan saved;
+    bool missing, kept;
+    if (!LoadFanState(from, &saved, &missing, error))
+        return false;
+    if (!SaveFanState(to, saved, &kept, error))
+        return false;
+    RemoveFanState(from);
+    return true;
+}

@@ -23,4 +23,8 @@ bool LoadFanState(const std::string &path, SavedFan *saved, bool *missing, std::
 
 void RemoveFanState(const std::string &path);
 
+// Moves the settings saved at from to to, as a new state_dir asks; a file already at to is kept,
+// as SaveFanState keeps one.
+bool MoveFanState(const std::string &from, const std::string &to, std::string *error);
+
 #endif

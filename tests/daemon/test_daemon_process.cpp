@@ -536,6 +536,41 @@ TEST_F(DaemonTest, SighupReloadsAGoodConfigurationAndKeepsTheOldOneOnABrokenOne)
     StopAndExpectRestored(&daemon);
 }
 
+TEST_F(DaemonTest, SighupToAnotherStateDirOrAnotherFanKeepsEveryFansOwnSettings)
+{
+    // A second fan of another chip, with settings of its own.
+    std::string other_dir = sys.AddDevice(8, "it8728", "it87.2608");
+    WriteText(other_dir + "/pwm2_enable", "2\n");
+    WriteText(other_dir + "/pwm2", "99\n");
+    Options options;
+    options.tach = false;
+    Process daemon;
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
+    // The same fan with its settings in another folder.
+    FakeSys::Mkdir(sys.root + "/state2");
+    std::string text = ConfigText(options);
+    text.replace(text.find("/state\""), 7, "/state2\"");
+    WriteText(config_path, text);
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(daemon.Err(), "configuration reloaded") == 1; }, 3));
+    EXPECT_EQ(Enable(), 1);
+    // Then the other fan: this one gets its own settings back at once.
+    text.replace(text.find("\"nct6775\""), 9, "\"it8728\"");
+    WriteText(config_path, text);
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(daemon.Err(), "configuration reloaded") == 2; }, 3));
+    EXPECT_EQ(Enable(), kOwnEnable) << daemon.Err();
+    EXPECT_EQ(Pwm(), kOwnPwm);
+    ASSERT_TRUE(WaitUntil([&] { return ReadInt(other_dir + "/pwm2_enable") == 1; }, 2))
+        << daemon.Err();
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    EXPECT_EQ(ReadInt(other_dir + "/pwm2_enable"), 2);
+    EXPECT_EQ(ReadInt(other_dir + "/pwm2"), 99);
+    ExpectOwnSettings();
+    EXPECT_NE(system(("ls " + sys.root + "/state2/*.state >/dev/null 2>&1").c_str()), 0);
+}
+
 TEST_F(DaemonTest, ConfigurationErrorNamesFileLineAndKeyWithStatus2)
 {
     WriteText(config_path, ConfigText(Options()) + "min_pwm = \"low\"\n");
