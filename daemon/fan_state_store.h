@@ -6,8 +6,9 @@
 #include <string>
 
 struct SavedFan {
-    int enable = -1; // pwmN_enable
-    int pwm = -1;    // pwmN
+    int enable = -1;      // pwmN_enable
+    int pwm = -1;         // pwmN
+    std::string pwm_path; // the pwmN file, so that --restore needs no configuration to find it
 };
 
 // The state file of one fan: <state_dir>/<id>.state, where id keeps only [A-Za-z0-9_.-].

@@ -125,7 +125,7 @@ class DaemonTest : public ::testing::Test
     }
     bool HasStateFile()
     {
-        return system(("ls " + sys.root + "/state/*.state >/dev/null 2>&1").c_str()) == 0;
+        return system(("ls " + sys.root + "/state/hwmon*.state >/dev/null 2>&1").c_str()) == 0;
     }
 
     void ExpectOwnSettings()
@@ -392,6 +392,31 @@ TEST_F(DaemonTest, SigkillThenRestorePutsBackTheSettingsFromBeforeTheFirstRun)
     StartDaemon(&again, "--restore", "again");
     EXPECT_EQ(again.Wait(), 0) << again.Err();
     EXPECT_NE(again.Err().find("nothing to restore"), std::string::npos) << again.Err();
+}
+
+TEST_F(DaemonTest, RestoreAfterSigkillWorksWithABrokenConfigurationAndWritesOnlyPwmAttributes)
+{
+    WriteConfig(Options());
+    StartSim();
+    Process daemon;
+    StartDaemon(&daemon);
+    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    daemon.Signal(SIGKILL);
+    daemon.Wait();
+    // A state file that names another file than a pwm attribute is never followed.
+    std::string outside = sys.root + "/outside";
+    WriteText(outside, "7\n");
+    WriteText(outside + "_enable", "7\n");
+    WriteText(sys.root + "/state/forged.state", "enable=1\npwm=255\npath=" + outside + "\n");
+    WriteText(config_path, ConfigText(Options()) + "speed = 3\n");
+    Process restore;
+    StartDaemon(&restore, "--restore", "restore");
+    EXPECT_EQ(restore.Wait(), 2) << restore.Err();
+    EXPECT_NE(restore.Err().find("fan.speed: unknown key"), std::string::npos) << restore.Err();
+    ExpectOwnSettings();
+    EXPECT_EQ(ReadText(outside), "7\n");
+    EXPECT_EQ(ReadText(outside + "_enable"), "7\n");
+    EXPECT_NE(restore.Err().find("names no pwm attribute"), std::string::npos) << restore.Err();
 }
 
 // A sensor fault: what is done to the sensor's file, and how it is put right.
