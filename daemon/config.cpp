@@ -668,7 +668,8 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
            CheckFan(&config->fan, path, error) && CheckMqtt(config, path, error);
 }
 
-bool LoadConfig(const char *path, Config *config, std::string *error)
+// Reads the file if it is a regular file that only its owner and root may write.
+static bool ReadTrustedFile(const char *path, std::string *text, std::string *error)
 {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -691,18 +692,38 @@ bool LoadConfig(const char *path, Config *config, std::string *error)
                  "); only its owner and root may write it (chmod go-w)";
         return false;
     }
-    std::string text;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20))
-        text.append(buffer, std::size_t(got));
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text->size() < (1u << 20))
+        text->append(buffer, std::size_t(got));
     int read_error = errno;
     close(fd);
     if (got < 0) {
         *error = std::string(path) + ": cannot read: " + std::strerror(read_error);
         return false;
     }
-    return ParseConfig(text, path, config, error);
+    return true;
+}
+
+std::string StateDirForRestore(const char *path)
+{
+    std::string text, error, dir = Config().state_dir;
+    if (!ReadTrustedFile(path, &text, &error))
+        return dir;
+    try {
+        toml::table root = toml::parse(text, std::string_view(path));
+        if (const toml::node *node = root.get("state_dir"))
+            if (node->is_string() && StorePath(&dir, *node, &error))
+                return dir;
+    } catch (const toml::parse_error &) {
+    }
+    return Config().state_dir;
+}
+
+bool LoadConfig(const char *path, Config *config, std::string *error)
+{
+    std::string text;
+    return ReadTrustedFile(path, &text, error) && ParseConfig(text, path, config, error);
 }
 
 bool LoadMapFile(const std::string &path, PwmMap *map, bool *missing, std::string *error)

@@ -82,6 +82,10 @@ struct Config {
 // refused. On any fault returns false with one message that names the file, the line and the key.
 bool LoadConfig(const char *path, Config *config, std::string *error);
 
+// The state_dir that --restore uses when the file at path is not a valid configuration: its
+// state_dir where the file still parses and only its owner or root may write it, else the default.
+std::string StateDirForRestore(const char *path);
+
 // Checks configuration text as if it were read from path.
 bool ParseConfig(const std::string &text, const char *path, Config *config, std::string *error);
 

@@ -64,8 +64,16 @@ void Reload()
         return;
     }
     Daemon &current = driver.daemon;
-    if (next.fan.state_path == current.fan.state_path &&
-        next.fan.pwm_path == current.fan.pwm_path) {
+    if (next.fan.pwm_path == current.fan.pwm_path) {
+        // The same fan: its own settings stay those saved at the start, moved where the new
+        // state_dir wants them; read again now, they would be the daemon's own manual mode.
+        if (current.controlling && next.fan.state_path != current.fan.state_path &&
+            !MoveFanState(current.fan.state_path, next.fan.state_path, &error)) {
+            LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
+                    error.c_str());
+            NotifyReady("reload refused");
+            return;
+        }
         next.controlling = current.controlling;
         next.loop = current.loop;
         next.episodes = current.episodes;

@@ -30,4 +30,8 @@ struct FanSink {
 // A hwmon fan: writes <pwm> after setting <pwm>_enable to 1, reads <tach>_input.
 bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error);
 
+// Puts back the settings that one state file holds, at the pwmN attribute it names (which must
+// be a plain file beside its pwmN_enable); for --restore when the configuration cannot be used.
+bool RestoreFromStateFile(const std::string &state_path, std::string *pwm_path, std::string *error);
+
 #endif

@@ -37,9 +37,9 @@ bool SaveFanState(const std::string &path, const SavedFan &saved, bool *kept, st
         *error = temporary + ": " + std::strerror(errno);
         return false;
     }
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "enable=%d\npwm=%d\n", saved.enable, saved.pwm);
-    bool ok = write(fd, text, std::size_t(length)) == length && fsync(fd) == 0;
+    std::string text = "enable=" + std::to_string(saved.enable) +
+                       "\npwm=" + std::to_string(saved.pwm) + "\npath=" + saved.pwm_path + "\n";
+    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
         *error = path + ": " + std::strerror(errno);
@@ -58,7 +58,7 @@ bool LoadFanState(const std::string &path, SavedFan *saved, bool *missing, std::
         *error = path + ": " + std::strerror(errno);
         return false;
     }
-    char text[64];
+    char text[4200];
     ssize_t got = read(fd, text, sizeof text - 1);
     close(fd);
     text[got > 0 ? got : 0] = '\0';
@@ -67,10 +67,24 @@ bool LoadFanState(const std::string &path, SavedFan *saved, bool *missing, std::
         *error = path + ": not a fan state file";
         return false;
     }
+    const char *line = std::strstr(text, "\npath=");
+    saved->pwm_path = line ? std::string(line + 6, std::strcspn(line + 6, "\n")) : "";
     return true;
 }
 
 void RemoveFanState(const std::string &path)
 {
     unlink(path.c_str());
+}
+
+bool MoveFanState(const std::string &from, const std::string &to, std::string *error)
+{
+    SavedFan saved;
+    bool missing, kept;
+    if (!LoadFanState(from, &saved, &missing, error))
+        return false;
+    if (!SaveFanState(to, saved, &kept, error))
+        return false;
+    RemoveFanState(from);
+    return true;
 }

@@ -6,8 +6,9 @@
 #include <string>
 
 struct SavedFan {
-    int enable = -1; // pwmN_enable
-    int pwm = -1;    // pwmN
+    int enable = -1;      // pwmN_enable
+    int pwm = -1;         // pwmN
+    std::string pwm_path; // the pwmN file, so that --restore needs no configuration to find it
 };
 
 // The state file of one fan: <state_dir>/<id>.state, where id keeps only [A-Za-z0-9_.-].
@@ -22,5 +23,9 @@ bool SaveFanState(const std::string &path, const SavedFan &saved, bool *kept, st
 bool LoadFanState(const std::string &path, SavedFan *saved, bool *missing, std::string *error);
 
 void RemoveFanState(const std::string &path);
+
+// Moves the settings saved at from to to, as a new state_dir asks; a file already at to is kept,
+// as SaveFanState keeps one.
+bool MoveFanState(const std::string &from, const std::string &to, std::string *error);
 
 #endif

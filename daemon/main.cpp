@@ -2,6 +2,7 @@
 // one-shot modes or hands over to the engine's control cycle through the driver.
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 
 #include "calibration.h"
@@ -41,12 +42,14 @@ int Usage(const char *problem)
 }
 
 // Puts back what the state directory holds for the configured fan.
+int RestoreWithoutConfig(const std::string &state_dir);
+
 int Restore(const Config &config)
 {
-    if (!config.fan.has_hwmon()) {
-        LogLine(LogLevel::kInfo, "nothing to restore: the fan is driven over MQTT only");
-        return 0;
-    }
+    // A fan on MQTT only has nothing of its own to put back; a hwmon fan that an earlier
+    // configuration drove may still have its settings in state_dir.
+    if (!config.fan.has_hwmon())
+        return RestoreWithoutConfig(config.state_dir);
     FanSink fan;
     std::string error;
     if (!OpenHwmonPwmSink(config, &fan, &error)) {
@@ -64,6 +67,31 @@ int Restore(const Config &config)
     }
     LogLine(LogLevel::kInfo, "fan %s restored to its own settings", fan.pwm_path.c_str());
     return 0;
+}
+
+// Without a usable configuration, puts back every fan whose settings the state files hold.
+int RestoreWithoutConfig(const std::string &state_dir)
+{
+    DIR *listing = opendir(state_dir.c_str());
+    if (!listing) {
+        LogLine(LogLevel::kInfo, "nothing to restore in %s", state_dir.c_str());
+        return 0;
+    }
+    int failed = 0;
+    while (dirent *entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name.size() <= 6 || name.compare(name.size() - 6, 6, ".state") != 0)
+            continue;
+        std::string pwm_path, error;
+        if (RestoreFromStateFile(state_dir + "/" + name, &pwm_path, &error)) {
+            LogLine(LogLevel::kInfo, "fan %s restored to its own settings", pwm_path.c_str());
+        } else {
+            LogLine(LogLevel::kError, "cannot restore a fan: %s", error.c_str());
+            failed++;
+        }
+    }
+    closedir(listing);
+    return failed ? 1 : 0;
 }
 
 } // namespace
@@ -110,6 +138,9 @@ int main(int argc, char **argv)
     std::string error;
     if (!LoadConfig(path, &config, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
+        // A broken configuration must not keep a fan from getting its own settings back.
+        if (action == Action::kRestore)
+            RestoreWithoutConfig(StateDirForRestore(path));
         return kUsageOrConfigError;
     }
     switch (action) {

@@ -22,6 +22,7 @@ static bool TakeControl(FanSink *sink, std::string *error)
 {
     char why[kWhySize];
     SavedFan saved;
+    saved.pwm_path = sink->pwm_path;
     if (!ReadWholeNumber(sink->enable_path, &saved.enable, why) ||
         !ReadWholeNumber(sink->pwm_path, &saved.pwm, why)) {
         *error = why;
@@ -59,24 +60,31 @@ static bool ReadRpm(FanSink *sink, int *rpm, char *why)
     return ReadWholeNumber(sink->tach_path, rpm, why);
 }
 
-static bool Restore(FanSink *sink, bool *nothing, std::string *error)
+// Writes saved settings back: the pwm first, since some drivers take it only in manual mode,
+// and the mode last, which decides.
+static bool PutBack(const SavedFan &saved, const std::string &pwm_path,
+                    const std::string &state_path, std::string *error)
 {
-    SavedFan saved;
-    if (!LoadFanState(sink->state_path, &saved, nothing, error))
-        return false;
     char why[kWhySize];
-    // The pwm first: some drivers take it only in manual mode, and the mode decides last.
-    bool pwm_ok = WriteNumberFile(sink->pwm_path.c_str(), saved.pwm, why);
+    bool pwm_ok = WriteNumberFile(pwm_path.c_str(), saved.pwm, why);
     if (!pwm_ok)
         *error = why;
-    if (!WriteNumberFile(sink->enable_path.c_str(), saved.enable, why)) {
+    if (!WriteNumberFile((pwm_path + "_enable").c_str(), saved.enable, why)) {
         *error = why;
         return false;
     }
     if (!pwm_ok && saved.enable == kManualMode)
         return false;
-    RemoveFanState(sink->state_path);
+    RemoveFanState(state_path);
     return true;
+}
+
+static bool Restore(FanSink *sink, bool *nothing, std::string *error)
+{
+    SavedFan saved;
+    if (!LoadFanState(sink->state_path, &saved, nothing, error))
+        return false;
+    return PutBack(saved, sink->pwm_path, sink->state_path, error);
 }
 
 // A fan's attribute must be a plain file in the device's own folder: a link could lead a write
@@ -89,6 +97,29 @@ static bool IsPlainFile(const std::string &path, std::string *error)
     *error = path + (lstat(path.c_str(), &info) == 0 ? ": not a plain file; refusing to write it"
                                                      : ": no such attribute");
     return false;
+}
+
+bool RestoreFromStateFile(const std::string &state_path, std::string *pwm_path, std::string *error)
+{
+    SavedFan saved;
+    bool missing;
+    if (!LoadFanState(state_path, &saved, &missing, error))
+        return false;
+    // Only a pwmN attribute, a plain file beside its pwmN_enable, is ever written.
+    const std::string &path = saved.pwm_path;
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? "" : path.substr(slash + 1);
+    bool attribute = !path.empty() && path[0] == '/' && name.size() > 3 && name.size() <= 6 &&
+                     name.compare(0, 3, "pwm") == 0 &&
+                     name.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (!attribute || !IsPlainFile(path, error) || !IsPlainFile(path + "_enable", error)) {
+        if (attribute)
+            return false;
+        *error = state_path + ": names no pwm attribute";
+        return false;
+    }
+    *pwm_path = path;
+    return PutBack(saved, path, state_path, error);
 }
 
 bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error)

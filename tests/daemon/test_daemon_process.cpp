@@ -125,7 +125,7 @@ class DaemonTest : public ::testing::Test
     }
     bool HasStateFile()
     {
-        return system(("ls " + sys.root + "/state/*.state >/dev/null 2>&1").c_str()) == 0;
+        return system(("ls " + sys.root + "/state/hwmon*.state >/dev/null 2>&1").c_str()) == 0;
     }
 
     void ExpectOwnSettings()
@@ -394,6 +394,31 @@ TEST_F(DaemonTest, SigkillThenRestorePutsBackTheSettingsFromBeforeTheFirstRun)
     EXPECT_NE(again.Err().find("nothing to restore"), std::string::npos) << again.Err();
 }
 
+TEST_F(DaemonTest, RestoreAfterSigkillWorksWithABrokenConfigurationAndWritesOnlyPwmAttributes)
+{
+    WriteConfig(Options());
+    StartSim();
+    Process daemon;
+    StartDaemon(&daemon);
+    ASSERT_TRUE(WaitUntil([&] { return Controlling(); }, 5)) << daemon.Err();
+    daemon.Signal(SIGKILL);
+    daemon.Wait();
+    // A state file that names another file than a pwm attribute is never followed.
+    std::string outside = sys.root + "/outside";
+    WriteText(outside, "7\n");
+    WriteText(outside + "_enable", "7\n");
+    WriteText(sys.root + "/state/forged.state", "enable=1\npwm=255\npath=" + outside + "\n");
+    WriteText(config_path, ConfigText(Options()) + "speed = 3\n");
+    Process restore;
+    StartDaemon(&restore, "--restore", "restore");
+    EXPECT_EQ(restore.Wait(), 2) << restore.Err();
+    EXPECT_NE(restore.Err().find("fan.speed: unknown key"), std::string::npos) << restore.Err();
+    ExpectOwnSettings();
+    EXPECT_EQ(ReadText(outside), "7\n");
+    EXPECT_EQ(ReadText(outside + "_enable"), "7\n");
+    EXPECT_NE(restore.Err().find("names no pwm attribute"), std::string::npos) << restore.Err();
+}
+
 // A sensor fault: what is done to the sensor's file, and how it is put right.
 struct SensorFault {
     const char *name;
@@ -534,6 +559,41 @@ TEST_F(DaemonTest, SighupReloadsAGoodConfigurationAndKeepsTheOldOneOnABrokenOne)
     EXPECT_EQ(Pwm(), reloaded);
     EXPECT_EQ(Enable(), 1);
     StopAndExpectRestored(&daemon);
+}
+
+TEST_F(DaemonTest, SighupToAnotherStateDirOrAnotherFanKeepsEveryFansOwnSettings)
+{
+    // A second fan of another chip, with settings of its own.
+    std::string other_dir = sys.AddDevice(8, "it8728", "it87.2608");
+    WriteText(other_dir + "/pwm2_enable", "2\n");
+    WriteText(other_dir + "/pwm2", "99\n");
+    Options options;
+    options.tach = false;
+    Process daemon;
+    ASSERT_TRUE(StartControlling(&daemon, options)) << daemon.Err();
+    // The same fan with its settings in another folder.
+    FakeSys::Mkdir(sys.root + "/state2");
+    std::string text = ConfigText(options);
+    text.replace(text.find("/state\""), 7, "/state2\"");
+    WriteText(config_path, text);
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(daemon.Err(), "configuration reloaded") == 1; }, 3));
+    EXPECT_EQ(Enable(), 1);
+    // Then the other fan: this one gets its own settings back at once.
+    text.replace(text.find("\"nct6775\""), 9, "\"it8728\"");
+    WriteText(config_path, text);
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(daemon.Err(), "configuration reloaded") == 2; }, 3));
+    EXPECT_EQ(Enable(), kOwnEnable) << daemon.Err();
+    EXPECT_EQ(Pwm(), kOwnPwm);
+    ASSERT_TRUE(WaitUntil([&] { return ReadInt(other_dir + "/pwm2_enable") == 1; }, 2))
+        << daemon.Err();
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    EXPECT_EQ(ReadInt(other_dir + "/pwm2_enable"), 2);
+    EXPECT_EQ(ReadInt(other_dir + "/pwm2"), 99);
+    ExpectOwnSettings();
+    EXPECT_NE(system(("ls " + sys.root + "/state2/*.state >/dev/null 2>&1").c_str()), 0);
 }
 
 TEST_F(DaemonTest, ConfigurationErrorNamesFileLineAndKeyWithStatus2)
