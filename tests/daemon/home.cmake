@@ -22,7 +22,8 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         password FuzzyfandReportsAWrongPasswordAndRefusesAPasswordFileOthersCanRead
         tls FuzzyfandChecksTheBrokersCertificateAndHostName
         metrics FuzzyfandServesMetricsThatPromtoolAccepts
-        reload FuzzyfandKeepsOrRenewsItsMqttLinkOnSighup)
+        reload FuzzyfandKeepsOrRenewsItsMqttLinkOnSighup
+        restore FuzzyfandRestoresAHwmonFanUnderAConfigurationWithAnMqttFan)
     while(home_mqtt_cases)
         list(POP_FRONT home_mqtt_cases case test)
         add_test(NAME ${test}

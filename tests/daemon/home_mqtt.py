@@ -710,6 +710,31 @@ def case_reload(program, work):
         broker.kill()
 
 
+def case_restore(program, work):
+    """SIGKILL of a daemon on a hwmon fan, then --restore under a configuration whose fan is on
+    MQTT only: the hwmon fan's own settings still come back from state_dir."""
+    root, device = hwmon_tree(work)
+    broker = Broker(os.path.join(work, "broker"))
+    broker.start()
+    fan = 'hwmon = "nct6775"\npwm = "pwm1"\nmap = [[0, 0], [255, 1250]]\nrpm_at_0 = 0\nrpm_at_100 = 1250\n'
+    daemon = Daemon(program, os.path.join(work, "daemon"),
+                    config_text(broker, fan=fan, top=f'hwmon_root = "{root}"\n'))
+    daemon.start()
+    try:
+        wait_for("manual mode", lambda: read_int(os.path.join(device, "pwm1_enable")) == 1)
+        daemon.process.kill()
+        daemon.process.wait(5)
+        mqtt_only = Daemon(program, os.path.join(work, "daemon"), config_text(broker))
+        result = subprocess.run([program, "--config", mqtt_only.config, "--restore"],
+                                capture_output=True, text=True, timeout=30)
+        assert result.returncode == 0, result.stderr
+        assert read_int(os.path.join(device, "pwm1_enable")) == 2, result.stderr
+        assert read_int(os.path.join(device, "pwm1")) == 77, result.stderr
+    finally:
+        daemon.stop()
+        broker.kill()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
