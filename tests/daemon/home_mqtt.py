@@ -19,6 +19,8 @@ import time
 import traceback
 
 SKIP = 77
+# Every process a case starts, ended when the case ends, however it ends.
+STARTED = []
 PASSWORD = "s3cret-Pa55"  # the daemon's; must never show in a log
 TESTER_PASSWORD = "tester-pw"
 
@@ -116,6 +118,7 @@ class Broker:
         self.log = open(os.path.join(self.folder, "mosquitto.log"), "a")
         self.process = subprocess.Popen(["mosquitto", "-c", self.conf], stdout=self.log,
                                         stderr=subprocess.STDOUT)
+        STARTED.append(self.process)
         wait_for("the broker's port", self.accepting, timeout=10)
 
     def accepting(self):
@@ -161,6 +164,7 @@ class Watch:
             ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-u", "tester", "-P",
              TESTER_PASSWORD, "-t", topic, "-v", "-q", "1"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        STARTED.append(self.process)
         self.thread = threading.Thread(target=self.read, daemon=True)
         self.thread.start()
         time.sleep(0.3)
@@ -201,6 +205,7 @@ class Daemon:
         self.log_file = open(self.log_path, "a")
         self.process = subprocess.Popen([self.program, "--config", self.config],
                                         stdout=self.log_file, stderr=subprocess.STDOUT)
+        STARTED.append(self.process)
 
     def log(self):
         with open(self.log_path, errors="replace") as log:
@@ -759,6 +764,11 @@ def main():
                     print(f"--- {path}")
                     print(open(path, errors="replace").read()[-3000:])
         return 1
+    finally:
+        for process in STARTED:
+            if process.poll() is None:
+                process.kill()
+                process.wait(5)
     print(f"PASS: {name}")
     return 0
 
