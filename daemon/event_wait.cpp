@@ -39,12 +39,12 @@ bool OpenEventWait(EventWait *wait, double period, std::string *error)
 
 bool SetWaitPeriod(EventWait *wait, double period)
 {
-    itimerspec spec{};
+    itimerspec timer{};
     double whole = std::floor(period);
-    spec.it_interval.tv_sec = time_t(whole);
-    spec.it_interval.tv_nsec = long((period - whole) * 1e9);
-    spec.it_value = spec.it_interval;
-    return timerfd_settime(wait->timer_fd, 0, &spec, nullptr) == 0;
+    timer.it_interval.tv_sec = time_t(whole);
+    timer.it_interval.tv_nsec = long((period - whole) * 1e9);
+    timer.it_value = timer.it_interval;
+    return timerfd_settime(wait->timer_fd, 0, &timer, nullptr) == 0;
 }
 
 bool AddWaitFd(EventWait *wait, int fd, void (*on_ready)(int fd, void *context), void *context)
