@@ -5,7 +5,6 @@ void ResetPayloadGuard(PayloadGuard *guard)
 {
     *guard = PayloadGuard{};
     guard->tokens = kFloodBurst;
-    guard->logged_verdict = PayloadVerdict::kGood;
 }
 
 GuardOutcome AdmitMessage(PayloadGuard *guard, double now, bool *log_flood)
@@ -43,12 +42,8 @@ bool NoteVerdict(PayloadGuard *guard, PayloadVerdict verdict, double now)
     if (verdict == PayloadVerdict::kGood)
         return false;
     guard->last_bad_at = now;
-    bool log = !guard->in_episode ||
-               (verdict != guard->logged_verdict && now - guard->logged_at >= kReasonLogSeconds);
+    // Only the payload that opens an episode is logged; the rest are counted.
+    bool log = !guard->in_episode;
     guard->in_episode = true;
-    if (log) {
-        guard->logged_verdict = verdict;
-        guard->logged_at = now;
-    }
     return log;
 }

@@ -12,9 +12,6 @@ constexpr double kFloodRate = 10.0;
 constexpr double kFloodBurst = 20.0;
 // An episode ends once its topic has gone this long without a bad (or dropped) message.
 constexpr double kEpisodeQuietSeconds = 5.0;
-// A payload that is bad in a new way within an episode is logged again, but not more than
-// once in this long, so that a sender alternating faults cannot flood the log.
-constexpr double kReasonLogSeconds = 1.0;
 
 struct PayloadGuard {
     double tokens;
@@ -24,8 +21,6 @@ struct PayloadGuard {
     bool flooding;
     double last_bad_at;
     bool in_episode;
-    PayloadVerdict logged_verdict;
-    double logged_at;
 };
 
 // What became of one message.
@@ -41,8 +36,8 @@ void ResetPayloadGuard(PayloadGuard *guard);
 // begins a flood episode, the one moment to log it.
 GuardOutcome AdmitMessage(PayloadGuard *guard, double now, bool *log_flood);
 
-// Records the verdict on a message that was read; returns whether to log it (the first bad
-// payload of an episode, or a new kind of fault within one).
+// Records the verdict on a message that was read; returns whether to log it: only the first
+// bad payload of an episode is, whatever faults follow within it.
 bool NoteVerdict(PayloadGuard *guard, PayloadVerdict verdict, double now);
 
 #endif

@@ -571,16 +571,14 @@ def case_bad_payloads(program, work):
             assert got == count, f"{reason}: counted {got}, sent {count}\n{text}"
         for topic in (TEMPERATURE_TOPIC, HUMIDITY_TOPIC):
             lines = [l for l in daemon.log().splitlines() if "bad payload" in l and topic in l]
-            # One line opens the episode; a new reason within it may add one at most once a
-            # second, never one per message.
-            assert 1 <= len(lines) <= 2, lines
-        # Ten of one kind, 0.15 s apart, within the episode: one line at most (its reason is
-        # new to the episode), not ten.
+            # One line opens the episode; the rest of it is only counted.
+            assert len(lines) == 1, lines
+        # Ten more within the episode: no line at all.
         before = daemon.log().count("bad payload")
         for _ in range(10):
             broker.publish(TEMPERATURE_TOPIC, "warm")
             time.sleep(0.15)
-        assert daemon.log().count("bad payload") <= before + 1, daemon.log()
+        assert daemon.log().count("bad payload") == before, daemon.log()
 
         # A thousand messages in about a second, through one connection.
         flood = "\n".join('{"humidity":%d}' % (40 + i % 20) for i in range(1000))

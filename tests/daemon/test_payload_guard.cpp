@@ -56,8 +56,8 @@ TEST(PayloadGuard, EachEpisodeOfBadPayloadsLogsOneLine)
         {1.1, kNan, false},  // the same fault again
         {1.2, kGood, false}, // a good one between bad ones does not end it
         {1.3, kNan, false},
-        {1.4, kRange, false}, // a new fault, but within a second of the last line
-        {2.5, kRange, true},  // a new fault after a second: named
+        {1.4, kRange, false}, // another fault within the episode: counted, not logged
+        {2.5, kRange, false},
         {2.6, kNan, false},
         {9.0, kGood, false}, // quiet since 2.6 for longer than the episode's end
         {9.1, kNan, true},   // a new episode
