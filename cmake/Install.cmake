@@ -21,6 +21,20 @@ if(TARGET tarvelo)
 endif()
 install(TARGETS ${fuzzyfan_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The daemon: the program, its unit, its configuration (a conffile of the package, in /etc
+# whatever the prefix, where the program looks for it) and the same file as an example.
+if(TARGET fuzzyfand)
+    set(FUZZYFAN_SYSCONFDIR /etc CACHE PATH "Where fuzzyfand's configuration is installed")
+    install(TARGETS fuzzyfand RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+    install(TARGETS fuzzyfand-home LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/fuzzyfan)
+    install(FILES packaging/fuzzyfand.service DESTINATION lib/systemd/system)
+    # The drop-in that gives the unit the network for MQTT and /metrics, linked in by hand.
+    install(FILES packaging/fuzzyfand-network.conf
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fuzzyfan/systemd RENAME network.conf)
+    install(FILES packaging/fuzzyfand.toml DESTINATION ${FUZZYFAN_SYSCONFDIR}/fuzzyfan)
+    install(FILES packaging/fuzzyfand.toml DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
+
 # Man pages and the changelog are installed compressed, without time stamps, as Debian expects.
 find_program(FUZZYFAN_GZIP gzip REQUIRED)
 configure_file(packaging/changelog.in ${fuzzyfan_stage_dir}/changelog @ONLY)
@@ -28,6 +42,9 @@ set(fuzzyfan_gzip_inputs ${fuzzyfan_stage_dir}/changelog)
 foreach(program IN LISTS fuzzyfan_programs)
     list(APPEND fuzzyfan_gzip_inputs ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${program}.1)
 endforeach()
+if(TARGET fuzzyfand)
+    list(APPEND fuzzyfan_gzip_inputs ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/fuzzyfand.8)
+endif()
 set(fuzzyfan_compressed)
 foreach(input IN LISTS fuzzyfan_gzip_inputs)
     get_filename_component(name ${input} NAME)
@@ -43,6 +60,9 @@ add_custom_target(fuzzyfan_compressed_docs ALL DEPENDS ${fuzzyfan_compressed})
 foreach(program IN LISTS fuzzyfan_programs)
     install(FILES ${fuzzyfan_stage_dir}/gz/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+if(TARGET fuzzyfand)
+    install(FILES ${fuzzyfan_stage_dir}/gz/fuzzyfand.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+endif()
 install(FILES ${fuzzyfan_stage_dir}/gz/changelog.gz packaging/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -81,6 +101,9 @@ install(FILES ${fuzzyfan_stage_dir}/pc/fuzzyfan.pc DESTINATION ${CMAKE_INSTALL_L
 # A stripping install (cmake --install --strip, and CPack) also drops what Debian's own
 # packaging drops: comment and note sections, and the library's debugging information.
 list(TRANSFORM fuzzyfan_programs PREPEND "${CMAKE_INSTALL_BINDIR}/" OUTPUT_VARIABLE fuzzyfan_strip_programs)
+if(TARGET fuzzyfand)
+    list(APPEND fuzzyfan_strip_programs "${CMAKE_INSTALL_SBINDIR}/fuzzyfand")
+endif()
 install(CODE "set(FUZZYFAN_STRIP \"${CMAKE_STRIP}\")
 set(FUZZYFAN_STRIP_PROGRAMS \"${fuzzyfan_strip_programs}\")
 set(FUZZYFAN_STRIP_ARCHIVES \"${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:engine>\")")

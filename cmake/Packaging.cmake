@@ -12,15 +12,19 @@ A fuzzy-logic controller that turns a room temperature (F) and a relative
 humidity (%) into a fan speed (rpm), and two programs that drive it.
 
 quendis prints the controller's whole control surface as a 17 x 17 table.
+fuzzyfand is a daemon that drives a real fan from hwmon sensors, with a
+closed loop on the fan's tach and a fail-safe that never leaves it stopped.
 tarvelo shows membership charts, value cursors and bar gauges in a 640 x 480
 window and runs one controller cycle per key.]])
 else()
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fuzzy-logic fan-speed controller with a table program")
     set(fuzzyfan_programs_text [[
 A fuzzy-logic controller that turns a room temperature (F) and a relative
-humidity (%) into a fan speed (rpm), and a program that drives it.
+humidity (%) into a fan speed (rpm), and programs that drive it.
 
-quendis prints the controller's whole control surface as a 17 x 17 table.]])
+quendis prints the controller's whole control surface as a 17 x 17 table.
+fuzzyfand is a daemon that drives a real fan from hwmon sensors, with a
+closed loop on the fan's tach and a fail-safe that never leaves it stopped.]])
 endif()
 set(CPACK_PACKAGE_DESCRIPTION "${fuzzyfan_programs_text}
 
@@ -35,6 +39,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FUZZYFAN_PACKAGE_MAINTAINER}")
 # dpkg-shlibdeps derives Depends from the libraries the programs link, SDL2's among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The daemon's configuration is the administrator's: an upgrade keeps their changes.
+if(TARGET fuzzyfand)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/../packaging/conffiles.in
+        ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles @ONLY)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles)
+endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/" "/\\\\.cache/")

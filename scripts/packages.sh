@@ -1,5 +1,8 @@
 # Debian packages the project needs, by purpose; sourced by the run scripts.
 BUILD_PACKAGES=(g++ cmake make pkgconf)
+# The daemon reads TOML with toml++ and talks to systemd through libsystemd, to MQTT brokers
+# through libmosquitto, and serves /metrics with cpp-httplib.
+DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-httplib-dev)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 # ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.
@@ -7,7 +10,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick libmagickcore-6.q16-6-extra x11-utils openbox libx11-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
-    clang libclang-rt-dev)
+    clang libclang-rt-dev systemd
+    mosquitto mosquitto-clients openssl curl prometheus python3 iproute2)
 # fuzzyfan-export's tests load each export into fuzzylite.
 EXPORT_TEST_PACKAGES=(libfuzzylite-dev)
 # TARVELO's web page: the compiler, and Python for the server that run-web starts.

@@ -55,7 +55,7 @@ mkdir -p "$build"
 log=$build/cross_build.log
 if ! cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZYFAN_BUILD_TESTS=OFF -DBUILD_TESTING=OFF \
-    -DFUZZYFAN_BUILD_BENCHMARKS=OFF -DFUZZYFAN_BUILD_TARVELO=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
+    -DFUZZYFAN_BUILD_BENCHMARKS=OFF -DFUZZYFAN_BUILD_DAEMON=OFF -DFUZZYFAN_BUILD_TARVELO=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
     "${options[@]}" >"$log" 2>&1 ||
     ! cmake --build "$build" -j 2 --target "${targets[@]}" >>"$log" 2>&1; then
     cat "$log" >&2

@@ -4,7 +4,7 @@
 # Exit status 77 marks a check that does not apply to this build (no tarvelo) or whose tool is
 # not installed.
 # The ENV file, written by CMake, sets build_dir, source_dir, stage, version, the /usr paths
-# bindir ... docdir, project_dir, has_tarvelo and the tools cmake, cpack, generator and cxx.
+# bindir ... docdir, project_dir, has_tarvelo, has_daemon and the tools cmake, cpack, generator and cxx.
 # shellcheck disable=SC2154
 set -euo pipefail
 # shellcheck source=/dev/null
@@ -60,6 +60,15 @@ common_files=(
     "$libdir/pkgconfig/fuzzyfan.pc"
     "$docdir/copyright"
     "$docdir/changelog.gz"
+)
+daemon_files=(
+    "$sbindir/fuzzyfand"
+    "$mandir/man8/fuzzyfand.8.gz"
+    "/usr/lib/systemd/system/fuzzyfand.service"
+    "$datadir/fuzzyfan/systemd/network.conf"
+    "/usr/libexec/fuzzyfan/fuzzyfand-home.so"
+    "/etc/fuzzyfan/fuzzyfand.toml"
+    "$docdir/examples/fuzzyfand.toml"
 )
 tarvelo_files=(
     "$bindir/tarvelo"
@@ -165,6 +174,13 @@ deb_contents() {
     for path in "${common_files[@]}"; do
         grep -q " \.$path\$" <<<"$listing" || fail "$path is missing from the .deb"
     done
+    for path in "${daemon_files[@]}"; do
+        if [[ $has_daemon == 1 ]]; then
+            grep -q " \.$path\$" <<<"$listing" || fail "$path is missing from the .deb"
+        else
+            ! grep -q " \.$path\$" <<<"$listing" || fail "$path is in the .deb without a fuzzyfand build"
+        fi
+    done
     for path in "${tarvelo_files[@]}"; do
         if [[ $has_tarvelo == 1 ]]; then
             grep -q " \.$path\$" <<<"$listing" || fail "$path is missing from the .deb"
@@ -177,14 +193,14 @@ deb_contents() {
         [[ $owner == root/root ]] || fail "$path is owned by $owner"
         case $mode in
         d*) [[ $mode == drwxr-xr-x ]] || fail "directory $path has mode $mode" ;;
-        *) if [[ $path == ".$bindir/"* ]]; then
+        *) if [[ $path == ".$bindir/"* || $path == ".$sbindir/"* ]]; then
                [[ $mode == -rwxr-xr-x ]] || fail "$path has mode $mode"
            else
                [[ $mode == -rw-r--r-- ]] || fail "$path has mode $mode"
            fi ;;
         esac
     done <<<"$listing"
-    for path in "$unpacked$bindir"/*; do
+    for path in "$unpacked$bindir"/* "$unpacked$sbindir"/*; do
         [[ $(file -b "$path") == *", stripped"* ]] || fail "$path is not stripped: $(file -b "$path")"
     done
 }
@@ -212,17 +228,22 @@ deb_fields() {
 
 man_pages() {
     need man lexgrog
-    local pages=(quendis fuzzyfan-export) page file text heading warnings
-    [[ $has_tarvelo == 1 ]] && pages+=(tarvelo)
+    local pages=(quendis.1 fuzzyfan-export.1) page file text heading warnings headings
+    [[ $has_tarvelo == 1 ]] && pages+=(tarvelo.1)
+    [[ $has_daemon == 1 ]] && pages+=(fuzzyfand.8)
     for page in "${pages[@]}"; do
-        file=$unpacked$mandir/man1/$page.1.gz
+        file=$unpacked$mandir/man${page##*.}/$page.gz
         # The same call as lintian's: any message on standard error is a fault of the page.
         warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)
         [[ -z $warnings ]] || fail "$page.1: $warnings"
-        [[ $(lexgrog "$file") == *": \"$page - "* ]] || fail "$page.1 has no whatis entry: $(lexgrog "$file")"
+        [[ $(lexgrog "$file") == *": \"${page%.*} - "* ]] || fail "$page has no whatis entry: $(lexgrog "$file")"
         text=$(MANWIDTH=80 man -l "$file" 2>/dev/null)
-        for heading in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES; do
-            grep -qx "$heading" <<<"$text" || fail "$page.1 has no $heading section"
+        headings=(NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES)
+        # The daemon's page has its configuration keys and signals where the programs have keys.
+        [[ $page == fuzzyfand.8 ]] && headings=(NAME SYNOPSIS DESCRIPTION OPTIONS CONFIGURATION SIGNALS
+            "EXIT STATUS" FILES ENVIRONMENT EXAMPLES)
+        for heading in "${headings[@]}"; do
+            grep -qx "$heading" <<<"$text" || fail "$page has no $heading section"
         done
     done
 }
@@ -252,6 +273,35 @@ lintian_clean() {
     [[ -z $report ]] || echo "$report"
 }
 
+# The daemon's unit as installed: systemd-analyze verify finds nothing, and the configuration is
+# a conffile of the package.
+daemon_unit() {
+    [[ $has_daemon == 1 ]] || exit 77
+    need systemd-analyze
+    local unit=$stage/unit/fuzzyfand.service report
+    # The host's units and tools, with the program where the package unpacked it.
+    mkdir -p "$stage/unit"
+    sed "s#/usr/sbin/fuzzyfand#$unpacked$sbindir/fuzzyfand#g" \
+        "$unpacked/usr/lib/systemd/system/fuzzyfand.service" >"$unit"
+    report=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "systemd-analyze verify: $report"
+    [[ -z $report ]] || fail "systemd-analyze verify: $report"
+    # With the network drop-in for MQTT and /metrics: still clean, and it changes only the
+    # network, to IPv4, IPv6 and local sockets.
+    local dropin=$unpacked$datadir/fuzzyfan/systemd/network.conf
+    mkdir -p "$stage/unit/fuzzyfand.service.d"
+    cp "$dropin" "$stage/unit/fuzzyfand.service.d/network.conf"
+    report=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "verify with the drop-in: $report"
+    [[ -z $report ]] || fail "systemd-analyze verify with the drop-in: $report"
+    [[ $(grep -v '^#' "$dropin" | grep '=' | sort | tr '\n' ' ') == \
+        "After=network-online.target PrivateNetwork=no RestrictAddressFamilies= RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 Wants=network-online.target " ]] ||
+        fail "the network drop-in changes more than the network: $(cat "$dropin")"
+    rm -r "$stage/unit/fuzzyfand.service.d"
+    [[ $(dpkg-deb --ctrl-tarfile "$(the_deb)" | tar -xO ./conffiles) == /etc/fuzzyfan/fuzzyfand.toml ]] ||
+        fail "the configuration is not the package's conffile"
+    "$unpacked$sbindir/fuzzyfand" --config "$unpacked/etc/fuzzyfan/fuzzyfand.toml" --check-config >/dev/null ||
+        fail "the installed example configuration is not valid"
+}
+
 # Configures the tree as the README's package recipe does, with the test libraries and libpng
 # hidden.
 package_recipe() {
@@ -274,7 +324,7 @@ package_recipe() {
 case $check in
 stage) install_and_pack ;;
 package-recipe) package_recipe ;;
-quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean)
+quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean | daemon-unit)
     "${check//-/_}" ;;
 *) fail "unknown check $check" ;;
 esac

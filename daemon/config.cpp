@@ -1,0 +1,758 @@
+// Configuration loading: one table lists every section and key with its type and where it is
+// stored; the rules that tie keys together are checked after it.
+#include "config.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <toml++/toml.h>
+#include <unistd.h>
+
+#include "listen_address.h"
+#include "mqtt_payload.h"
+#include "mqtt_topics.h"
+
+namespace
+{
+
+enum class ValueType { kNumber, kInteger, kString, kPairs };
+
+// Stores a value of the row's type; false with a reason when the value is out of its range.
+using StoreValue = bool (*)(Config *config, const toml::node &value, std::string *why);
+
+struct KeyRow {
+    const char *section; // "" for the top level
+    const char *key;
+    ValueType type;
+    StoreValue store;
+};
+
+struct SectionRow {
+    const char *name;
+    bool required;
+};
+
+const SectionRow kSections[] = {
+    {"temperature", true}, {"humidity", true}, {"fan", true}, {"mqtt", false}, {"metrics", false},
+};
+
+double Number(const toml::node &value)
+{
+    return value.is_integer() ? double(*value.value<int64_t>()) : *value.value<double>();
+}
+
+std::string Text(const toml::node &value)
+{
+    return std::string(*value.value<std::string_view>());
+}
+
+// Names of sysfs attributes: a fixed prefix and a number, so that no value can name another file.
+bool IsAttribute(const std::string &text, const char *prefix)
+{
+    std::size_t length = std::strlen(prefix);
+    if (text.size() <= length || text.compare(0, length, prefix) != 0)
+        return false;
+    for (std::size_t i = length; i < text.size(); i++)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return text.size() - length <= 3;
+}
+
+bool StoreAttribute(std::string *to, const toml::node &value, const char *prefix, std::string *why)
+{
+    *to = Text(value);
+    if (IsAttribute(*to, prefix))
+        return true;
+    *why = std::string("must be ") + prefix + "N, such as " + prefix + "1";
+    return false;
+}
+
+bool StoreName(std::string *to, const toml::node &value, std::string *why)
+{
+    *to = Text(value);
+    if (!to->empty() && to->find('/') == std::string::npos)
+        return true;
+    *why = "must be a non-empty name without '/'";
+    return false;
+}
+
+bool StorePath(std::string *to, const toml::node &value, std::string *why)
+{
+    *to = Text(value);
+    if (!to->empty() && (*to)[0] == '/')
+        return true;
+    *why = "must be an absolute path";
+    return false;
+}
+
+bool StorePwm(int *to, const toml::node &value, std::string *why)
+{
+    int64_t pwm = *value.value<int64_t>();
+    if (pwm < 0 || pwm > kPwmFull) {
+        *why = "must be 0 to 255";
+        return false;
+    }
+    *to = int(pwm);
+    return true;
+}
+
+bool StoreMap(PwmMap *map, const toml::node &value, std::string *why)
+{
+    const toml::array &points = *value.as_array();
+    *map = PwmMap();
+    if (points.size() < 2 || points.size() > std::size_t(kMaxMapPoints)) {
+        *why = "must hold 2 to " + std::to_string(kMaxMapPoints) + " [pwm, rpm] pairs";
+        return false;
+    }
+    for (const toml::node &point : points) {
+        const toml::array *pair = point.as_array();
+        if (!pair || pair->size() != 2 || !pair->get(0)->is_integer() ||
+            !(pair->get(1)->is_number())) {
+            *why = "each entry must be [pwm, rpm] with a whole pwm";
+            return false;
+        }
+        int64_t pwm = *pair->get(0)->value<int64_t>();
+        double rpm = Number(*pair->get(1));
+        int i = map->count;
+        if (pwm < 0 || pwm > kPwmFull || rpm < 0 || (i > 0 && pwm <= map->pwm[i - 1]) ||
+            (i > 0 && rpm < map->rpm[i - 1])) {
+            *why = "pwm must rise within 0..255 and rpm must not fall below 0 or the rpm before";
+            return false;
+        }
+        map->pwm[i] = int(pwm);
+        map->rpm[i] = float(rpm);
+        map->count++;
+    }
+    return true;
+}
+
+// An MQTT topic to read or to publish on: no wildcards, no control characters.
+bool StoreTopic(std::string *to, const toml::node &value, std::string *why)
+{
+    *to = Text(value);
+    if (IsValidInputTopic(to->c_str()))
+        return true;
+    *why = "must be an MQTT topic of 1 to 255 bytes without wildcards (+, #) or control characters";
+    return false;
+}
+
+bool StoreJsonKey(std::string *to, const toml::node &value, std::string *why)
+{
+    *to = Text(value);
+    if (!to->empty() && to->size() < 128 && to->find('"') == std::string::npos)
+        return true;
+    *why = "must be a JSON key of 1 to 127 bytes (a.b for a nested object)";
+    return false;
+}
+
+bool StoreRpm(double *to, bool *given, const toml::node &value, std::string *why)
+{
+    *to = Number(value);
+    *given = true;
+    if (*to >= 0 && *to <= 100000)
+        return true;
+    *why = "must be 0 to 100000 rpm";
+    return false;
+}
+
+bool StorePrefix(std::string *to, const toml::node &value, bool may_be_empty, std::string *why)
+{
+    *to = Text(value);
+    if ((may_be_empty && to->empty()) || IsValidTopicPrefix(to->c_str()))
+        return true;
+    *why = "must be printable ASCII without +, #, quotes or a leading or trailing '/'";
+    return false;
+}
+
+bool StoreUnit(SensorConfig *sensor, const toml::node &value, std::string *why)
+{
+    static const struct {
+        const char *name;
+        Unit unit;
+    } units[] = {{"C", Unit::kCelsius}, {"F", Unit::kFahrenheit}, {"mC", Unit::kMilliCelsius}};
+    std::string text = Text(value);
+    for (const auto &entry : units) {
+        if (text == entry.name) {
+            sensor->file_unit = entry.unit;
+            sensor->has_unit = true;
+            return true;
+        }
+    }
+    *why = "must be \"C\", \"F\" or \"mC\"";
+    return false;
+}
+
+// Every key the file may hold, with its type and where it goes.
+const KeyRow
+    kKeys[] =
+        {
+            {"", "period", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->period = Number(v);
+                 if (c->period >= 0.1 && c->period <= 3600)
+                     return true;
+                 *why = "must be 0.1 to 3600 seconds";
+                 return false;
+             }},
+            {"", "hwmon_root", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->hwmon_root, v, why);
+             }},
+            {"", "state_dir", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->state_dir, v, why);
+             }},
+            {"", "calibration_dir", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->calibration_dir, v, why);
+             }},
+
+            {"temperature", "hwmon", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->temperature.hwmon, v, why);
+             }},
+            {"temperature", "device", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->temperature.device, v, why);
+             }},
+            {"temperature", "input", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreAttribute(&c->temperature.input, v, "temp", why);
+             }},
+            {"temperature", "file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->temperature.file, v, why);
+             }},
+            {"temperature", "unit", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreUnit(&c->temperature, v, why);
+             }},
+
+            {"temperature", "mqtt_topic", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreTopic(&c->temperature.mqtt_topic, v, why);
+             }},
+            {"temperature", "json_key", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreJsonKey(&c->temperature.json_key, v, why);
+             }},
+
+            {"humidity", "hwmon", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->humidity.hwmon, v, why);
+             }},
+            {"humidity", "device", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->humidity.device, v, why);
+             }},
+            {"humidity", "input", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreAttribute(&c->humidity.input, v, "humidity", why);
+             }},
+            {"humidity", "file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->humidity.file, v, why);
+             }},
+
+            {"humidity", "mqtt_topic", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreTopic(&c->humidity.mqtt_topic, v, why);
+             }},
+            {"humidity", "json_key", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreJsonKey(&c->humidity.json_key, v, why);
+             }},
+
+            {"fan", "hwmon", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->fan.hwmon, v, why);
+             }},
+            {"fan", "device", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreName(&c->fan.device, v, why);
+             }},
+            {"fan", "pwm", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreAttribute(&c->fan.pwm, v, "pwm", why);
+             }},
+            {"fan", "tach", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreAttribute(&c->fan.tach, v, "fan", why);
+             }},
+            {"fan", "min_pwm", ValueType::kInteger,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePwm(&c->fan.limits.min_pwm, v, why);
+             }},
+            {"fan", "max_pwm", ValueType::kInteger,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePwm(&c->fan.limits.max_pwm, v, why);
+             }},
+            {"fan", "start_pwm", ValueType::kInteger,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->fan.has_start_pwm = true;
+                 return StorePwm(&c->fan.limits.start_pwm, v, why);
+             }},
+            {"fan", "map", ValueType::kPairs,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreMap(&c->fan.map, v, why);
+             }},
+            {"fan", "max_rpm_change", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->fan.max_rpm_change = Number(v);
+                 if (c->fan.max_rpm_change > 0)
+                     return true;
+                 *why = "must be above 0 rpm per second";
+                 return false;
+             }},
+            {"fan", "mqtt_percentage_topic", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreTopic(&c->fan.mqtt_percentage_topic, v, why);
+             }},
+            {"fan", "mqtt_rpm_topic", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreTopic(&c->fan.mqtt_rpm_topic, v, why);
+             }},
+            {"fan", "rpm_at_0", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreRpm(&c->fan.rpm_at_0, &c->fan.has_rpm_at_0, v, why);
+             }},
+            {"fan", "rpm_at_100", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StoreRpm(&c->fan.rpm_at_100, &c->fan.has_rpm_at_100, v, why);
+             }},
+            {"fan", "manual_timeout", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->fan.manual_timeout = Number(v);
+                 if (c->fan.manual_timeout >= 1 && c->fan.manual_timeout <= 7 * 86400)
+                     return true;
+                 *why = "must be 1 to 604800 seconds";
+                 return false;
+             }},
+
+            {"mqtt", "host", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.host = Text(v);
+                 if (!c->mqtt.host.empty() && c->mqtt.host.size() < 200 &&
+                     c->mqtt.host.find_first_of(" /\\\"") == std::string::npos)
+                     return true;
+                 *why = "must be a host name or address";
+                 return false;
+             }},
+            {"mqtt", "port", ValueType::kInteger,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 int64_t port = *v.value<int64_t>();
+                 c->mqtt.port = int(port);
+                 if (port >= 1 && port <= 65535)
+                     return true;
+                 *why = "must be 1 to 65535";
+                 return false;
+             }},
+            {"mqtt", "username", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.username = Text(v);
+                 if (!c->mqtt.username.empty() && c->mqtt.username.size() < 200)
+                     return true;
+                 *why = "must be 1 to 199 bytes";
+                 return false;
+             }},
+            {"mqtt", "password_file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->mqtt.password_file, v, why);
+             }},
+            {"mqtt", "tls_ca_file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->mqtt.tls_ca_file, v, why);
+             }},
+            {"mqtt", "client_id", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.client_id = Text(v);
+                 if (IsValidDeviceId(c->mqtt.client_id.c_str()))
+                     return true;
+                 *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+                 return false;
+             }},
+            {"mqtt", "topic_prefix", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePrefix(&c->mqtt.topic_prefix, v, false, why);
+             }},
+            {"mqtt", "device_id", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.device_id = Text(v);
+                 if (IsValidDeviceId(c->mqtt.device_id.c_str()))
+                     return true;
+                 *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+                 return false;
+             }},
+            {"mqtt", "discovery_prefix", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePrefix(&c->mqtt.discovery_prefix, v, true, why);
+             }},
+            {"mqtt", "stale_after", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.stale_after = Number(v);
+                 if (c->mqtt.stale_after >= 1 && c->mqtt.stale_after <= 86400)
+                     return true;
+                 *why = "must be 1 to 86400 seconds";
+                 return false;
+             }},
+
+            {"metrics", "listen", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->metrics_listen = Text(v);
+                 char host[64];
+                 int port;
+                 if (ParseListenAddress(c->metrics_listen.c_str(), host, sizeof host, &port))
+                     return true;
+                 *why =
+                     "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
+                 return false;
+             }},
+};
+
+const char *TypeName(ValueType type)
+{
+    switch (type) {
+    case ValueType::kNumber:
+        return "a number";
+    case ValueType::kInteger:
+        return "a whole number";
+    case ValueType::kString:
+        return "a string";
+    case ValueType::kPairs:
+        return "an array of [pwm, rpm] pairs";
+    }
+    return "";
+}
+
+bool HasType(const toml::node &value, ValueType type)
+{
+    switch (type) {
+    case ValueType::kNumber:
+        return value.is_number();
+    case ValueType::kInteger:
+        return value.is_integer();
+    case ValueType::kString:
+        return value.is_string();
+    case ValueType::kPairs:
+        return value.is_array();
+    }
+    return false;
+}
+
+// The message every fault ends as: file, line, key, what is wrong.
+std::string ConfigFault(const char *path, int line, const std::string &key, const std::string &text)
+{
+    return std::string(path) + ":" + std::to_string(line) + ": " + key + ": " + text;
+}
+
+std::string KeyName(const char *section, std::string_view key)
+{
+    return *section ? std::string(section) + "." + std::string(key) : std::string(key);
+}
+
+int LineOf(const toml::node &node)
+{
+    return int(node.source().begin.line);
+}
+
+// Stores every key of one table, refusing keys the table of keys does not list.
+bool StoreKeys(const char *section, const toml::table &table, const char *path, Config *config,
+               std::string *error)
+{
+    for (auto &&[key, value] : table) {
+        const KeyRow *row = nullptr;
+        for (const KeyRow &candidate : kKeys)
+            if (std::strcmp(candidate.section, section) == 0 && key.str() == candidate.key)
+                row = &candidate;
+        if (!row) {
+            // At the top level, the sections are handled by the caller.
+            if (!*section) {
+                bool is_section = false;
+                for (const SectionRow &known : kSections)
+                    is_section = is_section || key.str() == known.name;
+                if (is_section)
+                    continue;
+            }
+            *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
+                                 value.is_table() && !*section ? "unknown section" : "unknown key");
+            return false;
+        }
+        std::string why;
+        if (!HasType(value, row->type)) {
+            *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
+                                 std::string("must be ") + TypeName(row->type));
+            return false;
+        }
+        if (!row->store(config, value, &why)) {
+            *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()), why);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A sensor is either a hwmon device's input or a file.
+bool CheckSensor(const char *name, SensorConfig *sensor, const char *path, std::string *error)
+{
+    bool hwmon = !sensor->hwmon.empty() || !sensor->input.empty() || !sensor->device.empty();
+    bool file = !sensor->file.empty();
+    bool mqtt = !sensor->mqtt_topic.empty();
+    if (int(hwmon) + int(file) + int(mqtt) > 1) {
+        *error =
+            ConfigFault(path, sensor->line, std::string(name) + (mqtt ? ".mqtt_topic" : ".file"),
+                        "give either hwmon and input, or file, or mqtt_topic");
+        return false;
+    }
+    if (!file && !mqtt && (sensor->hwmon.empty() || sensor->input.empty())) {
+        *error = ConfigFault(path, sensor->line,
+                             std::string(name) + (sensor->hwmon.empty() ? ".hwmon" : ".input"),
+                             "missing key: give hwmon and input, or file, or mqtt_topic");
+        return false;
+    }
+    if (sensor->has_unit && !file && !mqtt) {
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit",
+                             "applies only to a file or an MQTT topic");
+        return false;
+    }
+    if (sensor->has_unit && mqtt && sensor->file_unit == Unit::kMilliCelsius) {
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".unit",
+                             "must be \"C\" or \"F\" for an MQTT topic");
+        return false;
+    }
+    if (!sensor->json_key.empty() && !mqtt) {
+        *error = ConfigFault(path, sensor->line, std::string(name) + ".json_key",
+                             "applies only to an MQTT topic");
+        return false;
+    }
+    sensor->kind = mqtt ? SourceKind::kMqtt : file ? SourceKind::kFile : SourceKind::kHwmon;
+    return true;
+}
+
+bool CheckFan(FanConfig *fan, const char *path, std::string *error)
+{
+    bool mqtt = !fan->mqtt_percentage_topic.empty() || !fan->mqtt_rpm_topic.empty();
+    bool hwmon = !fan->hwmon.empty() || !fan->pwm.empty() || !fan->tach.empty();
+    const char *missing = fan->hwmon.empty() ? "fan.hwmon" : fan->pwm.empty() ? "fan.pwm" : nullptr;
+    if (mqtt && !hwmon)
+        missing = nullptr;
+    if (missing) {
+        *error = ConfigFault(path, fan->line, missing, "missing key");
+        return false;
+    }
+    if (!fan->has_start_pwm)
+        fan->limits.start_pwm = fan->limits.min_pwm;
+    const FanLimits &limits = fan->limits;
+    if (limits.min_pwm > limits.max_pwm || limits.start_pwm < limits.min_pwm ||
+        limits.start_pwm > limits.max_pwm) {
+        *error =
+            ConfigFault(path, fan->line, "fan.max_pwm", "needs min_pwm <= start_pwm <= max_pwm");
+        return false;
+    }
+    if (hwmon && fan->tach.empty() && fan->map.count == 0) {
+        *error =
+            ConfigFault(path, fan->line, "fan.map", "missing key: a fan without tach needs a map");
+        return false;
+    }
+    return true;
+}
+
+// The rules between [mqtt] and the MQTT keys of the other sections.
+bool CheckMqtt(Config *config, const char *path, std::string *error)
+{
+    MqttConfig &mqtt = config->mqtt;
+    const FanConfig &fan = config->fan;
+    const char *needs = !config->temperature.mqtt_topic.empty() ? "temperature.mqtt_topic"
+                        : !config->humidity.mqtt_topic.empty()  ? "humidity.mqtt_topic"
+                        : !fan.mqtt_percentage_topic.empty()    ? "fan.mqtt_percentage_topic"
+                        : !fan.mqtt_rpm_topic.empty()           ? "fan.mqtt_rpm_topic"
+                                                                : nullptr;
+    if (!mqtt.enabled) {
+        if (!needs)
+            return true;
+        int line = needs[0] == 'f'   ? fan.line
+                   : needs[0] == 'h' ? config->humidity.line
+                                     : config->temperature.line;
+        *error = ConfigFault(path, line, needs, "needs the [mqtt] section");
+        return false;
+    }
+    const char *missing = mqtt.host.empty()        ? "mqtt.host"
+                          : mqtt.device_id.empty() ? "mqtt.device_id"
+                                                   : nullptr;
+    if (missing) {
+        *error = ConfigFault(path, mqtt.line, missing, "missing key");
+        return false;
+    }
+    if (!mqtt.password_file.empty() && mqtt.username.empty()) {
+        *error = ConfigFault(path, mqtt.line, "mqtt.username",
+                             "missing key: password_file needs a username");
+        return false;
+    }
+    bool scale = fan.has_rpm_at_0 && fan.has_rpm_at_100;
+    if ((fan.has_rpm_at_0 || fan.has_rpm_at_100) && !scale) {
+        *error = ConfigFault(path, fan.line, fan.has_rpm_at_0 ? "fan.rpm_at_100" : "fan.rpm_at_0",
+                             "missing key: give both rpm_at_0 and rpm_at_100");
+        return false;
+    }
+    if (!scale && (!fan.mqtt_percentage_topic.empty() || !mqtt.discovery_prefix.empty())) {
+        *error = ConfigFault(
+            path, fan.line, "fan.rpm_at_0",
+            "missing key: the fan's percentage (mqtt_percentage_topic, Home Assistant's fan) "
+            "needs rpm_at_0 and rpm_at_100");
+        return false;
+    }
+    if (scale && fan.rpm_at_0 >= fan.rpm_at_100) {
+        *error = ConfigFault(path, fan.line, "fan.rpm_at_100", "must be above rpm_at_0");
+        return false;
+    }
+    if (mqtt.port == 0)
+        mqtt.port = mqtt.tls_ca_file.empty() ? 1883 : 8883;
+    if (mqtt.client_id.empty())
+        mqtt.client_id = "fuzzyfand-" + mqtt.device_id;
+    MqttTopics topics;
+    if (!MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(),
+                        mqtt.discovery_prefix.c_str(), &topics)) {
+        *error =
+            ConfigFault(path, mqtt.line, "mqtt.topic_prefix", "makes topics longer than 255 bytes");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseConfig(const std::string &text, const char *path, Config *config, std::string *error)
+{
+    *config = Config();
+    config->path = path;
+    toml::table root;
+    try {
+        root = toml::parse(text, std::string_view(path));
+    } catch (const toml::parse_error &failure) {
+        *error = std::string(path) + ":" + std::to_string(failure.source().begin.line) +
+                 ": syntax: " + std::string(failure.description());
+        return false;
+    }
+    if (!StoreKeys("", root, path, config, error))
+        return false;
+    // A missing section is reported at the file's last line, where it would be added.
+    int last_line = std::max(1, int(std::count(text.begin(), text.end(), '\n')));
+    for (const SectionRow &section : kSections) {
+        const toml::node *node = root.get(section.name);
+        if (!node) {
+            if (!section.required)
+                continue;
+            *error = ConfigFault(path, last_line, std::string("[") + section.name + "]",
+                                 "missing section");
+            return false;
+        }
+        if (!node->is_table()) {
+            *error = ConfigFault(path, LineOf(*node), section.name, "must be a section");
+            return false;
+        }
+        if (!StoreKeys(section.name, *node->as_table(), path, config, error))
+            return false;
+    }
+    config->temperature.line = LineOf(*root.get("temperature"));
+    config->humidity.line = LineOf(*root.get("humidity"));
+    config->fan.line = LineOf(*root.get("fan"));
+    if (root.get("metrics") && config->metrics_listen.empty())
+        config->metrics_listen = kDefaultMetricsListen;
+    if (const toml::node *mqtt = root.get("mqtt")) {
+        config->mqtt.enabled = true;
+        config->mqtt.line = LineOf(*mqtt);
+    }
+    return CheckSensor("temperature", &config->temperature, path, error) &&
+           CheckSensor("humidity", &config->humidity, path, error) &&
+           CheckFan(&config->fan, path, error) && CheckMqtt(config, path, error);
+}
+
+// Reads the file if it is a regular file that only its owner and root may write.
+static bool ReadTrustedFile(const char *path, std::string *text, std::string *error)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string(path) + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        *error = std::string(path) + ": not a regular file";
+        return false;
+    }
+    // The file decides which fan files are written, so only its owner and root may change it.
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+        close(fd);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
+        *error = std::string(path) + ": refused: the file is writable by " +
+                 ((info.st_mode & S_IWOTH) ? "anyone" : "its group") + " (mode " + mode +
+                 "); only its owner and root may write it (chmod go-w)";
+        return false;
+    }
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text->size() < (1u << 20))
+        text->append(buffer, std::size_t(got));
+    int read_error = errno;
+    close(fd);
+    if (got < 0) {
+        *error = std::string(path) + ": cannot read: " + std::strerror(read_error);
+        return false;
+    }
+    return true;
+}
+
+std::string StateDirForRestore(const char *path)
+{
+    std::string text, error, dir = Config().state_dir;
+    if (!ReadTrustedFile(path, &text, &error))
+        return dir;
+    try {
+        toml::table root = toml::parse(text, std::string_view(path));
+        if (const toml::node *node = root.get("state_dir"))
+            if (node->is_string() && StorePath(&dir, *node, &error))
+                return dir;
+    } catch (const toml::parse_error &) {
+    }
+    return Config().state_dir;
+}
+
+bool LoadConfig(const char *path, Config *config, std::string *error)
+{
+    std::string text;
+    return ReadTrustedFile(path, &text, error) && ParseConfig(text, path, config, error);
+}
+
+bool LoadMapFile(const std::string &path, PwmMap *map, bool *missing, std::string *error)
+{
+    *missing = false;
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 16))
+        text.append(buffer, std::size_t(got));
+    close(fd);
+    toml::table root;
+    try {
+        root = toml::parse(text, std::string_view(path));
+    } catch (const toml::parse_error &failure) {
+        *error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
+                 std::string(failure.description());
+        return false;
+    }
+    const toml::node *node = root.get("map");
+    std::string why = "missing key";
+    if (node && node->is_array() && root.size() == 1 && StoreMap(map, *node, &why))
+        return true;
+    *error = path + ":" + std::to_string(node ? LineOf(*node) : 1) + ": map: " + why;
+    return false;
+}

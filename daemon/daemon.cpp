@@ -1,0 +1,289 @@
+// The daemon's cycle around the engine: sensors in, fan out, and one log line per fault episode.
+#include "daemon.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "home_side.h"
+#include "log.h"
+#include "sysfs_io.h"
+#include "units.h"
+
+// A fan with a tach but no table starts from a straight line up to this speed at max_pwm.
+constexpr float kGuessedTopRpm = 2000;
+// Another program taking the fan's mode back is logged again only after this many seconds.
+constexpr double kControlLogInterval = 60;
+// The engine's inputs until a sensor has given its first good reading.
+constexpr float kNeutralTemperature = 72;
+constexpr float kNeutralHumidity = 45;
+
+std::string CalibrationPath(const Config &config, const FanSink &fan)
+{
+    std::string path = StatePath(config.calibration_dir, fan.id);
+    return path.substr(0, path.size() - std::strlen(".state")) + ".map";
+}
+
+static bool OpenSource(const Config &config, const SensorConfig &sensor, Quantity quantity,
+                       SensorSource *source, std::string *error)
+{
+    const char *name = quantity == Quantity::kTemperature ? "temperature" : "humidity";
+    bool ok = sensor.kind == SourceKind::kMqtt ? OpenMqttSource(sensor, quantity, source, error)
+              : sensor.kind == SourceKind::kFile
+                  ? OpenFileSource(sensor, quantity, source, error)
+                  : OpenHwmonSource(config.hwmon_root, sensor, quantity, source, error);
+    if (!ok)
+        *error = std::string(name) + ": " + *error;
+    return ok;
+}
+
+// The feed-forward table: a calibration where the fan has a tach, else the map, else a guess.
+static void PickMap(Daemon *daemon)
+{
+    const FanConfig &fan = daemon->config.fan;
+    if (daemon->fan.has_tach) {
+        std::string path = CalibrationPath(daemon->config, daemon->fan), error;
+        bool missing;
+        if (LoadMapFile(path, &daemon->map, &missing, &error)) {
+            daemon->map_origin = "calibration " + path;
+            return;
+        }
+        if (!missing)
+            LogLine(LogLevel::kWarning, "ignoring the calibration: %s", error.c_str());
+    }
+    if (fan.map.count > 0) {
+        daemon->map = fan.map;
+        daemon->map_origin = "map of " + daemon->config.path;
+        return;
+    }
+    daemon->map = StraightMap(fan.limits, kGuessedTopRpm);
+    daemon->map_origin =
+        "no table yet (fuzzyfand --calibrate measures one), the tach corrects a guess";
+}
+
+bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemon,
+                std::string *error)
+{
+    daemon->config = config;
+    daemon->dry_run = dry_run;
+    if (!OpenSource(config, config.temperature, Quantity::kTemperature, &daemon->temperature,
+                    error) ||
+        !OpenSource(config, config.humidity, Quantity::kHumidity, &daemon->humidity, error))
+        return false;
+    daemon->has_fan = with_fan;
+    if (!with_fan)
+        return true;
+    if (!config.fan.has_hwmon()) {
+        OpenMqttOnlySink(config, &daemon->fan);
+    } else if (!OpenHwmonPwmSink(config, &daemon->fan, error)) {
+        *error = "fan: " + *error;
+        return false;
+    }
+    PickMap(daemon);
+    if (!config.fan.has_hwmon())
+        daemon->map_origin = "none, the fan takes its speed over MQTT";
+    daemon->state.has_tach = daemon->fan.has_tach;
+    return true;
+}
+
+bool TakeFan(Daemon *daemon, std::string *error)
+{
+    if (daemon->dry_run)
+        return true;
+    if (!daemon->fan.take_control(&daemon->fan, error))
+        return false;
+    daemon->controlling = true;
+    return true;
+}
+
+std::string DescribeDaemon(const Daemon &daemon)
+{
+    std::string text = "temperature from " + daemon.temperature.description + ", humidity from " +
+                       daemon.humidity.description;
+    if (daemon.has_fan)
+        text += ", fan " + daemon.fan.description + ", table: " + daemon.map_origin;
+    return text;
+}
+
+// Reads one sensor; logs when a fault episode starts and when it ends.
+static bool ReadSensor(const SensorSource &source, const char *name, bool *failing, float *value)
+{
+    double raw;
+    char why[kWhySize];
+    bool ok = source.read(source, &raw, why);
+    if (ok && !InPhysicalRange(raw, source.unit)) {
+        std::snprintf(why, sizeof why, "%s: %g is outside the physical range", source.path.c_str(),
+                      raw);
+        ok = false;
+    }
+    if (!ok) {
+        if (!*failing)
+            LogLine(LogLevel::kError, "%s sensor failed: %s; fan to max_pwm", name, why);
+        *failing = true;
+        return false;
+    }
+    *value = EngineValue(raw, source.unit);
+    if (*failing)
+        LogLine(LogLevel::kInfo, "%s sensor reads again (%.2f); control resumes", name,
+                double(*value));
+    *failing = false;
+    return true;
+}
+
+void ReadInputs(Daemon *daemon, double now, float *temperature_f, float *humidity_percent)
+{
+    CycleState &state = daemon->state;
+    state.time = now;
+    if (!state.temperature_ok && !daemon->episodes.temperature)
+        state.temperature_f = kNeutralTemperature;
+    if (!state.humidity_ok && !daemon->episodes.humidity)
+        state.humidity_percent = kNeutralHumidity;
+    state.temperature_ok = ReadSensor(daemon->temperature, "temperature",
+                                      &daemon->episodes.temperature, &state.temperature_f);
+    state.humidity_ok = ReadSensor(daemon->humidity, "humidity", &daemon->episodes.humidity,
+                                   &state.humidity_percent);
+    *temperature_f = state.temperature_f;
+    *humidity_percent = state.humidity_percent;
+}
+
+// Reads the tach; a tach that cannot be read is a sensor fault of its own.
+static bool ReadTach(Daemon *daemon)
+{
+    CycleState &state = daemon->state;
+    if (!daemon->fan.has_tach)
+        return true;
+    char why[kWhySize];
+    int rpm = 0;
+    bool ok = daemon->fan.read_rpm(&daemon->fan, &rpm, why);
+    if (ok && rpm < 0) {
+        std::snprintf(why, sizeof why, "%s: negative speed %d", daemon->fan.tach_path.c_str(), rpm);
+        ok = false;
+    }
+    if (!ok && !daemon->episodes.tach)
+        LogLine(LogLevel::kError, "tach failed: %s; fan to max_pwm", why);
+    if (ok && daemon->episodes.tach)
+        LogLine(LogLevel::kInfo, "tach reads again (%d rpm); control resumes", rpm);
+    daemon->episodes.tach = !ok;
+    state.measured_rpm = ok ? rpm : 0;
+    return ok;
+}
+
+// Sets manual mode again where another program switched it back.
+static void KeepControl(Daemon *daemon)
+{
+    if (!daemon->controlling)
+        return;
+    int lost_mode;
+    char why[kWhySize];
+    bool ok = daemon->fan.keep_control(&daemon->fan, &lost_mode, why);
+    if (!ok)
+        LogLine(LogLevel::kError, "cannot keep manual mode: %s", why);
+    if (lost_mode >= 0) {
+        if (daemon->state.time - daemon->episodes.control_lost_at >= kControlLogInterval)
+            LogLine(LogLevel::kWarning,
+                    "%s was switched to %d by another program; manual mode set again",
+                    daemon->fan.enable_path.c_str(), lost_mode);
+        daemon->episodes.control_lost_at = daemon->state.time;
+    }
+}
+
+static void LogStall(Daemon *daemon, bool stalled)
+{
+    if (stalled && !daemon->episodes.stall)
+        LogLine(LogLevel::kWarning,
+                "fan stalled: its tach read 0 for %d periods above start_pwm %d; fan to max_pwm %d",
+                kStallCycles, daemon->config.fan.limits.start_pwm,
+                daemon->config.fan.limits.max_pwm);
+    if (!stalled && daemon->episodes.stall)
+        LogLine(LogLevel::kInfo, "fan turns again (%d rpm); control resumes",
+                daemon->state.measured_rpm);
+    daemon->episodes.stall = stalled;
+}
+
+// A fan that takes no pwm is handed back to its own settings (its chip's automatic or full
+// mode) rather than left at whatever pwm it had; it is taken over again once it can be.
+static void WritePwm(Daemon *daemon, int pwm)
+{
+    if (daemon->dry_run) {
+        LogLine(LogLevel::kInfo, "dry run: would write %d to %s (target %.2f rpm)", pwm,
+                daemon->fan.pwm_path.c_str(), double(daemon->state.target_rpm));
+        return;
+    }
+    char why[kWhySize];
+    std::string error;
+    bool ok = daemon->controlling || TakeFan(daemon, &error);
+    if (!ok)
+        std::snprintf(why, sizeof why, "%s", error.c_str());
+    ok = ok && daemon->fan.write_pwm(&daemon->fan, pwm, why);
+    if (!ok && !daemon->episodes.write) {
+        LogLine(LogLevel::kError, "cannot drive the fan: %s; the fan goes back to its own settings",
+                why);
+        daemon->episodes.write = true;
+    }
+    if (!ok && daemon->controlling) {
+        bool nothing;
+        std::string restore_error;
+        if (daemon->fan.restore(&daemon->fan, &nothing, &restore_error))
+            daemon->controlling = false;
+    }
+    if (ok && daemon->episodes.write)
+        LogLine(LogLevel::kInfo, "the fan takes its pwm again; control resumes");
+    daemon->episodes.write = !ok;
+}
+
+void ApplyOutput(Daemon *daemon, float controller_rpm)
+{
+    CycleState &state = daemon->state;
+    const FanConfig &fan = daemon->config.fan;
+    double period = daemon->config.period;
+    state.controller_rpm = controller_rpm;
+    state.target_rpm =
+        daemon->loop.has_led_rpm
+            ? LimitRpmChange(daemon->loop.led_rpm, controller_rpm, fan.max_rpm_change, period)
+            : controller_rpm;
+    daemon->loop.led_rpm = state.target_rpm;
+    daemon->loop.has_led_rpm = true;
+    bool tach_ok = ReadTach(daemon);
+    KeepControl(daemon);
+
+    LoopInput input;
+    input.target_rpm = state.target_rpm;
+    input.sensor_fault = !state.temperature_ok || !state.humidity_ok || !tach_ok;
+    input.has_tach = daemon->fan.has_tach;
+    input.measured_rpm = state.measured_rpm;
+    input.period = period;
+    LoopDecision decision = DecideFanPwm(&daemon->loop, daemon->map, fan.limits, input);
+    LogStall(daemon, daemon->loop.stalled);
+    state.fault = decision.fault;
+    state.pwm = decision.pwm;
+    WritePwm(daemon, decision.pwm);
+}
+
+bool ReleaseFan(Daemon *daemon)
+{
+    if (!daemon->controlling)
+        return true;
+    std::string error;
+    bool nothing = false;
+    bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
+    if (ok && !nothing)
+        LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
+                daemon->fan.pwm_path.c_str());
+    else if (!ok)
+        LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
+    daemon->controlling = !ok;
+    return ok;
+}
+
+std::string StatusLine(const CycleState &state)
+{
+    static const char *const faults[] = {"", ", sensor fault: max_pwm", ", stall: max_pwm"};
+    char text[256];
+    std::snprintf(text, sizeof text, "%.2f F, %.2f %%, target %.2f rpm, pwm %d%s%s",
+                  double(state.temperature_f), double(state.humidity_percent),
+                  double(state.target_rpm), state.pwm,
+                  state.has_tach ? (", fan " + std::to_string(state.measured_rpm) + " rpm").c_str()
+                                 : "",
+                  faults[int(state.fault)]);
+    return text;
+}

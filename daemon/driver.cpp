@@ -1,0 +1,211 @@
+// The three contract functions over one driver state: the daemon, its wait and its mode.
+#include "driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "daemon.h"
+#include "event_wait.h"
+#include "fuzzy_engine.h"
+#include "home_side.h"
+#include "log.h"
+#include "notify.h"
+
+namespace
+{
+
+struct Driver {
+    Config config;
+    RunMode mode = RunMode::kDaemon;
+    Daemon daemon;
+    EventWait wait;
+    bool started = false; // the first cycle has run
+    bool explain = false; // --once --explain
+};
+
+Driver driver;
+
+double MonotonicSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+[[noreturn]] void Stop(int status)
+{
+    NotifyStopping();
+    StopHome();
+    bool restored = ReleaseFan(&driver.daemon);
+    std::exit(restored ? status : 1);
+}
+
+void StartLine(const char *what)
+{
+    LogLine(LogLevel::kInfo, "%s%s: %s, period %g s", what,
+            driver.mode == RunMode::kDryRun ? " (dry run: the fan is not touched)" : "",
+            DescribeDaemon(driver.daemon).c_str(), driver.config.period);
+}
+
+// A new configuration replaces the running one only when it loads and its devices are found;
+// the fan is handed over only when it is another one.
+void Reload()
+{
+    NotifyReloading();
+    Config config;
+    std::string error;
+    Daemon next;
+    if (!LoadConfig(driver.config.path.c_str(), &config, &error) ||
+        !OpenDaemon(config, true, driver.mode == RunMode::kDryRun, &next, &error)) {
+        LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
+                error.c_str());
+        NotifyReady("reload refused");
+        return;
+    }
+    Daemon &current = driver.daemon;
+    if (next.fan.pwm_path == current.fan.pwm_path) {
+        // The same fan: its own settings stay those saved at the start, moved where the new
+        // state_dir wants them; read again now, they would be the daemon's own manual mode.
+        if (current.controlling && next.fan.state_path != current.fan.state_path &&
+            !MoveFanState(current.fan.state_path, next.fan.state_path, &error)) {
+            LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
+                    error.c_str());
+            NotifyReady("reload refused");
+            return;
+        }
+        next.controlling = current.controlling;
+        next.loop = current.loop;
+        next.episodes = current.episodes;
+        next.state = current.state;
+        next.state.has_tach = next.fan.has_tach;
+    } else {
+        if (!TakeFan(&next, &error)) {
+            LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
+                    error.c_str());
+            NotifyReady("reload refused");
+            return;
+        }
+        ReleaseFan(&current);
+    }
+    driver.daemon = next;
+    if (!SameHomeConfig(config, driver.config)) {
+        StopHome();
+        // Without the home side its MQTT inputs fail, and the fan runs at full speed.
+        if (!StartHome(config, next.fan.kind == std::string("hwmon"), next.fan.has_tach, &error))
+            LogLine(LogLevel::kError, "after the reload: %s", error.c_str());
+    }
+    if (config.period != driver.config.period)
+        SetWaitPeriod(&driver.wait, config.period);
+    driver.config = config;
+    StartLine("configuration reloaded");
+    StretchWatchdog(config.period);
+    NotifyReady("configuration reloaded");
+}
+
+// Sleeps until the next period; reloads on SIGHUP, gives the fan back and ends on SIGTERM or
+// SIGINT.
+void WaitForPeriod()
+{
+    for (;;) {
+        WakeReason reason = WaitForWake(&driver.wait);
+        if (reason == WakeReason::kPeriod)
+            return;
+        if (reason == WakeReason::kReload) {
+            Reload();
+            continue;
+        }
+        LogLine(LogLevel::kInfo, "signal %d: stopping", driver.wait.signal);
+        Stop(0);
+    }
+}
+
+} // namespace
+
+void PrepareDriver(const Config &config, RunMode mode, bool explain)
+{
+    driver.config = config;
+    driver.mode = mode;
+    driver.explain = explain;
+}
+
+// The three strengths with the rule that set each, as the engine's explanation gives them.
+static std::string Strengths(float To, float Ho)
+{
+    CycleExplanation E;
+    ExplainControlCycle(To, Ho, &E);
+    const float strengths[kSetsPerVariable] = {E.FS_LOW, E.FS_MED, E.FS_HIGH};
+    std::string text;
+    for (int i = 0; i < kSetsPerVariable; i++) {
+        char part[64];
+        std::snprintf(part, sizeof part, " %s %.4f", FAN_SPEED_SET_NAMES[i], double(strengths[i]));
+        text += part;
+        if (E.deciding_rule[i] > 0)
+            text += " (rule " + std::to_string(E.deciding_rule[i]) + ")";
+    }
+    return text;
+}
+
+void InitController(void)
+{
+    std::string error;
+    bool with_fan = driver.mode != RunMode::kOnce;
+    if (!OpenDaemon(driver.config, with_fan, driver.mode == RunMode::kDryRun, &driver.daemon,
+                    &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        std::exit(1);
+    }
+    // A one-shot read waits for the MQTT inputs' first readings, at most this long.
+    constexpr double kOnceMqttWait = 10;
+    if (!with_fan) {
+        if (!WaitForMqttReadings(driver.config, driver.daemon, kOnceMqttWait, &error)) {
+            LogLine(LogLevel::kError, "%s", error.c_str());
+            std::exit(1);
+        }
+        return;
+    }
+    if (!StartHome(driver.config, driver.daemon.fan.kind == std::string("hwmon"),
+                   driver.daemon.fan.has_tach, &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        std::exit(1);
+    }
+    if (!OpenEventWait(&driver.wait, driver.config.period, &error) ||
+        !TakeFan(&driver.daemon, &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        Stop(1);
+    }
+    StartLine("started");
+    double watchdog = StretchWatchdog(driver.config.period);
+    if (watchdog > 0)
+        LogLine(LogLevel::kInfo, "watchdog %g s", watchdog);
+    NotifyReady("started");
+}
+
+void GetInputs(float *Uo, float *Vo)
+{
+    if (driver.started)
+        WaitForPeriod();
+    driver.started = true;
+    ReadInputs(&driver.daemon, MonotonicSeconds(), Uo, Vo);
+    const CycleState &state = driver.daemon.state;
+    if (driver.mode == RunMode::kOnce && !(state.temperature_ok && state.humidity_ok)) {
+        StopHome();
+        std::exit(1);
+    }
+}
+
+void SetOutput(float Yo)
+{
+    if (driver.mode == RunMode::kOnce) {
+        const CycleState &state = driver.daemon.state;
+        std::string strengths =
+            driver.explain ? Strengths(state.temperature_f, state.humidity_percent) : "";
+        std::printf("%.2f F %.2f %% %.2f rpm%s\n", double(state.temperature_f),
+                    double(state.humidity_percent), double(Yo), strengths.c_str());
+        StopHome();
+        std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+    }
+    ApplyOutput(&driver.daemon, HomeTargetRpm(Yo, MonotonicSeconds()));
+    PublishCycle(driver.daemon);
+    NotifyCycle(StatusLine(driver.daemon.state).c_str());
+}

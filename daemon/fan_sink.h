@@ -1,0 +1,37 @@
+// A fan sink takes a fan over, drives it with a pwm every cycle and gives it back. Each kind
+// fills this struct when it is opened; the daemon then only calls its functions.
+#ifndef FUZZYFAND_FAN_SINK_H
+#define FUZZYFAND_FAN_SINK_H
+
+#include <string>
+
+#include "config.h"
+#include "fan_state_store.h"
+
+struct FanSink {
+    const char *kind = "";
+    std::string description; // what the start line says about it
+    std::string id;          // names its state and calibration files
+    bool has_tach = false;
+    std::string pwm_path, enable_path, tach_path; // the files of a hwmon fan
+    std::string state_path;                       // where its own settings are saved
+
+    // Saves the fan's own settings and sets manual mode.
+    bool (*take_control)(FanSink *sink, std::string *error) = nullptr;
+    // Makes sure the fan is still in manual mode; *lost tells that someone had switched it
+    // back (and gives the mode found), and the mode has been set again.
+    bool (*keep_control)(FanSink *sink, int *lost_mode, char *why) = nullptr;
+    bool (*write_pwm)(FanSink *sink, int pwm, char *why) = nullptr;
+    bool (*read_rpm)(FanSink *sink, int *rpm, char *why) = nullptr;
+    // Puts back the saved settings and removes their file; *nothing when none were saved.
+    bool (*restore)(FanSink *sink, bool *nothing, std::string *error) = nullptr;
+};
+
+// A hwmon fan: writes <pwm> after setting <pwm>_enable to 1, reads <tach>_input.
+bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error);
+
+// Puts back the settings that one state file holds, at the pwmN attribute it names (which must
+// be a plain file beside its pwmN_enable); for --restore when the configuration cannot be used.
+bool RestoreFromStateFile(const std::string &state_path, std::string *pwm_path, std::string *error);
+
+#endif

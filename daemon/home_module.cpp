@@ -1,0 +1,575 @@
+// The home side as a module of its own, loaded only where the configuration has [mqtt] or
+// [metrics], so that a daemon without them never maps libmosquitto, OpenSSL or cpp-httplib:
+// the MQTT thread with its poll loop, the values it shares with the control loop under one
+// lock, and what each cycle hands it to publish.
+#include "home_module.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+#include "daemon_report.h"
+#include "fan_override.h"
+#include "ha_discovery.h"
+#include "log.h"
+#include "metrics_http.h"
+#include "mqtt_inputs.h"
+#include "mqtt_link.h"
+#include "mqtt_state.h"
+#include "mqtt_topics.h"
+#include "secret_file.h"
+#include "sysfs_io.h"
+
+#ifndef FUZZYFAN_VERSION
+#define FUZZYFAN_VERSION "1.0.0"
+#endif
+
+namespace
+{
+
+constexpr int kKeepalive = 30;
+// The fault gauge's labels and the kinds of fault episodes counted.
+const char *const kFaultNames[] = {"temperature", "humidity", "tach", "stall"};
+constexpr int kFaultKinds = 4;
+constexpr std::size_t kOutputBytes = 32;
+
+struct Home {
+    std::mutex lock;
+    bool running = false;
+    bool mqtt = false;
+    bool metrics = false;
+    bool fan_has_pwm = false;
+    bool fan_has_tach = false;
+    bool has_scale = false;
+    bool listen_only = false; // --once: inputs only, nothing published
+    FanScale scale{};
+    double manual_timeout = kDefaultManualTimeout;
+    std::string device_id;
+    std::string percentage_topic, rpm_topic;
+    MqttTopics topics{};
+
+    // Shared between the two threads, under lock.
+    MqttInputs inputs{};
+    FanOverride override_state{FanMode::kAuto, 0, 0};
+    PayloadGuard command_guard{};
+    char state[kStateJsonBytes] = {};
+    std::size_t state_length = 0;
+    bool state_dirty = false;
+    char percentage[kOutputBytes] = {}, rpm[kOutputBytes] = {};
+    bool outputs_dirty = false;
+    bool stop = false;
+    std::uint64_t reconnects = 0;
+
+    // The control loop's own.
+    DaemonCounters counters{};
+    bool failing[kFaultKinds] = {};
+
+    int wake_fd = -1;
+    std::thread thread;
+};
+
+Home home;
+
+double Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void Wake()
+{
+    uint64_t one = 1;
+    if (home.wake_fd >= 0 && write(home.wake_fd, &one, sizeof one) < 0) {
+        // A full counter already wakes the thread.
+    }
+}
+
+// What the MQTT thread publishes: everything, or only what changed since the last time.
+void PublishOutbox(bool everything)
+{
+    char state[kStateJsonBytes], percentage[kOutputBytes], rpm[kOutputBytes];
+    std::size_t state_length;
+    bool state_due, outputs_due;
+    {
+        std::lock_guard<std::mutex> hold(home.lock);
+        state_length = home.state_length;
+        std::memcpy(state, home.state, state_length);
+        std::memcpy(percentage, home.percentage, kOutputBytes);
+        std::memcpy(rpm, home.rpm, kOutputBytes);
+        state_due = (everything || home.state_dirty) && state_length > 0;
+        outputs_due = everything || home.outputs_dirty;
+        home.state_dirty = home.outputs_dirty = false;
+    }
+    if (!MqttLinkConnected())
+        return;
+    if (state_due)
+        MqttLinkPublish(home.topics.state, state, state_length, true);
+    if (outputs_due && percentage[0] && !home.percentage_topic.empty())
+        MqttLinkPublish(home.percentage_topic.c_str(), percentage, std::strlen(percentage), false);
+    if (outputs_due && rpm[0] && !home.rpm_topic.empty())
+        MqttLinkPublish(home.rpm_topic.c_str(), rpm, std::strlen(rpm), false);
+}
+
+void PublishPresence()
+{
+    MqttLinkPublish(home.topics.availability, "online", 6, true);
+    if (home.topics.discovery) {
+        char payload[kDiscoveryJsonBytes];
+        std::size_t length = BuildDiscoveryJson(home.topics, home.device_id.c_str(),
+                                                home.fan_has_tach, FUZZYFAN_VERSION, payload);
+        if (length > 0)
+            MqttLinkPublish(home.topics.discovery_config, payload, length, true);
+    }
+    PublishOutbox(true);
+}
+
+void OnConnected(void *)
+{
+    {
+        std::lock_guard<std::mutex> hold(home.lock);
+        home.reconnects = MqttLinkReconnects();
+    }
+    for (int i = 0; i < home.inputs.topic_count; i++)
+        MqttLinkSubscribe(home.inputs.topics[i].topic, 0);
+    if (home.listen_only)
+        return;
+    MqttLinkSubscribe(home.topics.fan_switch, 1);
+    MqttLinkSubscribe(home.topics.fan_percentage, 1);
+    MqttLinkSubscribe(home.topics.fan_preset, 1);
+    if (home.topics.discovery)
+        MqttLinkSubscribe(home.topics.discovery_status, 1);
+    PublishPresence();
+}
+
+// A command to the fan entity; a bad one is logged once per episode.
+void TakeCommand(FanCommandTopic which, const char *topic, const char *payload, std::size_t size,
+                 double now)
+{
+    FanCommand command = ParseFanCommand(which, payload, size);
+    std::lock_guard<std::mutex> hold(home.lock);
+    if (command.kind == FanCommandKind::kInvalid) {
+        if (NoteVerdict(&home.command_guard, PayloadVerdict::kNotANumber, now))
+            LogLine(LogLevel::kWarning,
+                    "MQTT topic %s: command not understood (%zu bytes), ignored", topic, size);
+        return;
+    }
+    NoteVerdict(&home.command_guard, PayloadVerdict::kGood, now);
+    if (!home.has_scale)
+        return;
+    if (ApplyFanCommand(&home.override_state, command, now, home.manual_timeout)) {
+        if (home.override_state.mode == FanMode::kManual)
+            LogLine(LogLevel::kInfo, "manual override from %s: fan held at %.0f %% for %.0f s",
+                    topic, home.override_state.percentage, home.manual_timeout);
+        else
+            LogLine(LogLevel::kInfo, "back to auto from %s", topic);
+    }
+}
+
+void OnMessage(void *, const char *topic, const char *payload, std::size_t size)
+{
+    double now = Now();
+    if (home.topics.discovery && std::strcmp(topic, home.topics.discovery_status) == 0) {
+        if (size == 6 && std::memcmp(payload, "online", 6) == 0)
+            PublishPresence();
+        return;
+    }
+    if (std::strcmp(topic, home.topics.fan_switch) == 0)
+        return TakeCommand(FanCommandTopic::kSwitch, topic, payload, size, now);
+    if (std::strcmp(topic, home.topics.fan_percentage) == 0)
+        return TakeCommand(FanCommandTopic::kPercentage, topic, payload, size, now);
+    if (std::strcmp(topic, home.topics.fan_preset) == 0)
+        return TakeCommand(FanCommandTopic::kPreset, topic, payload, size, now);
+    MqttInputNote note;
+    {
+        std::lock_guard<std::mutex> hold(home.lock);
+        TakeMqttInputMessage(&home.inputs, topic, payload, size, now, &note);
+    }
+    if (note.log)
+        LogLine(LogLevel::kWarning, "%s", note.line);
+}
+
+void OnLinkLog(void *, int priority, const char *line)
+{
+    LogLine(priority == 3   ? LogLevel::kError
+            : priority == 4 ? LogLevel::kWarning
+                            : LogLevel::kInfo,
+            "%s", line);
+}
+
+// The MQTT thread: one poll over the wake descriptor and the broker's socket.
+void RunMqtt()
+{
+    for (;;) {
+        short events = 0;
+        int fd = MqttLinkPollFd(&events);
+        pollfd fds[2] = {{home.wake_fd, POLLIN, 0}, {fd, events, 0}};
+        double now = Now();
+        double wait = MqttLinkNextTick(now) - now;
+        wait = wait < 0.005 ? 0.005 : wait > 5 ? 5 : wait;
+        poll(fds, fd >= 0 ? 2 : 1, int(wait * 1000));
+        if (fds[0].revents & POLLIN) {
+            uint64_t count;
+            if (read(home.wake_fd, &count, sizeof count) < 0) {
+                // Nothing was pending after all.
+            }
+        }
+        bool stop;
+        {
+            std::lock_guard<std::mutex> hold(home.lock);
+            stop = home.stop;
+        }
+        PublishOutbox(false);
+        if (stop)
+            break;
+        if (fd >= 0 && fds[1].revents)
+            MqttLinkHandle(fds[1].revents, Now());
+        MqttLinkTick(Now());
+    }
+    MqttLinkStop();
+}
+
+bool ReadMqttSource(const SensorSource &source, double *raw, char *why)
+{
+    MqttQuantity quantity =
+        source.unit == Unit::kPercent ? MqttQuantity::kHumidity : MqttQuantity::kTemperature;
+    std::lock_guard<std::mutex> hold(home.lock);
+    if (!home.running || !home.mqtt) {
+        std::snprintf(why, kWhySize, "MQTT topic %s: the MQTT link is not running",
+                      source.path.c_str());
+        return false;
+    }
+    float value;
+    if (!ReadMqttInput(home.inputs, quantity, Now(), &value, why, kWhySize))
+        return false;
+    *raw = value;
+    return true;
+}
+
+PayloadUnit PayloadUnitOf(const SensorConfig &sensor, bool humidity)
+{
+    if (humidity)
+        return PayloadUnit::kPercent;
+    return sensor.file_unit == Unit::kFahrenheit ? PayloadUnit::kFahrenheit : PayloadUnit::kCelsius;
+}
+
+bool StartMqtt(const Config &config, std::string *error)
+{
+    const MqttConfig &mqtt = config.mqtt;
+    char password[kMaxSecretBytes] = {};
+    char why[512];
+    if (!mqtt.password_file.empty() &&
+        !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
+        *error = std::string("mqtt: ") + why;
+        return false;
+    }
+    MqttLinkSettings settings{};
+    settings.host = mqtt.host.c_str();
+    settings.port = mqtt.port;
+    settings.client_id = mqtt.client_id.c_str();
+    settings.username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
+    settings.password = mqtt.password_file.empty() ? nullptr : password;
+    settings.tls_ca_file = mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str();
+    settings.will_topic = mqtt.listen_only ? nullptr : home.topics.availability;
+    settings.keepalive = kKeepalive;
+    MqttLinkHandlers handlers{nullptr, OnConnected, OnMessage, OnLinkLog};
+    bool ok = MqttLinkStart(settings, handlers, why, sizeof why);
+    ForgetSecret(password, sizeof password);
+    if (!ok) {
+        *error = why;
+        return false;
+    }
+    home.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    home.thread = std::thread(RunMqtt);
+    return true;
+}
+
+// The report of the latest cycle, as the state and the metrics show it.
+DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
+{
+    const CycleState &state = daemon.state;
+    DaemonReport report{};
+    report.has_temperature = state.temperature_ok;
+    report.temperature_f = state.temperature_f;
+    report.has_humidity = state.humidity_ok;
+    report.humidity = state.humidity_percent;
+    report.fault = nullptr;
+    if (state.fault == Fault::kSensor)
+        report.fault = !state.temperature_ok ? kFaultNames[0]
+                       : !state.humidity_ok  ? kFaultNames[1]
+                                             : kFaultNames[2];
+    else if (state.fault == Fault::kStall)
+        report.fault = kFaultNames[3];
+    bool full = report.fault != nullptr;
+    report.has_target = true;
+    report.target_rpm = full && home.has_scale ? float(home.scale.rpm_at_100) : state.target_rpm;
+    report.has_percentage = home.has_scale;
+    report.percentage =
+        full ? 100 : int(std::lround(PercentageForRpm(home.scale, state.target_rpm)));
+    report.has_pwm = home.fan_has_pwm && state.pwm >= 0;
+    report.pwm = state.pwm;
+    report.has_rpm = home.fan_has_tach && !daemon.episodes.tach;
+    report.rpm = float(state.measured_rpm);
+    report.mode = mode;
+    return report;
+}
+
+// Counts each fault episode once, when it begins.
+void CountFaults(const Daemon &daemon)
+{
+    bool failing[kFaultKinds] = {!daemon.state.temperature_ok, !daemon.state.humidity_ok,
+                                 daemon.episodes.tach, daemon.episodes.stall};
+    for (int i = 0; i < kFaultKinds; i++) {
+        if (failing[i] && !home.failing[i])
+            home.counters.sensor_faults[i]++;
+        home.failing[i] = failing[i];
+    }
+}
+
+bool StartHomeThreads(const Config &config, std::string *error);
+void StopHome();
+
+bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::string *error)
+{
+    if (home.running)
+        StopHome();
+    home.fan_has_pwm = fan_has_pwm;
+    home.fan_has_tach = fan_has_tach;
+    const FanConfig &fan = config.fan;
+    home.has_scale = fan.has_rpm_at_0 && fan.has_rpm_at_100;
+    home.scale = {fan.rpm_at_0, fan.rpm_at_100};
+    home.manual_timeout = fan.manual_timeout;
+    home.percentage_topic = fan.mqtt_percentage_topic;
+    home.rpm_topic = fan.mqtt_rpm_topic;
+    home.device_id = config.mqtt.device_id;
+    home.override_state = FanOverride{FanMode::kAuto, 0, 0};
+    ResetPayloadGuard(&home.command_guard);
+    home.state_length = 0;
+    home.percentage[0] = home.rpm[0] = 0;
+    home.stop = false;
+    home.mqtt = config.mqtt.enabled;
+    home.listen_only = config.mqtt.listen_only;
+    home.metrics = !config.metrics_listen.empty();
+    if (home.mqtt) {
+        const MqttConfig &mqtt = config.mqtt;
+        MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(),
+                       mqtt.discovery_prefix.c_str(), &home.topics);
+        ResetMqttInputs(&home.inputs, mqtt.stale_after, Now());
+        if (config.temperature.kind == SourceKind::kMqtt)
+            AddMqttInput(&home.inputs, MqttQuantity::kTemperature,
+                         config.temperature.mqtt_topic.c_str(), config.temperature.json_key.c_str(),
+                         PayloadUnitOf(config.temperature, false));
+        if (config.humidity.kind == SourceKind::kMqtt)
+            AddMqttInput(&home.inputs, MqttQuantity::kHumidity, config.humidity.mqtt_topic.c_str(),
+                         config.humidity.json_key.c_str(), PayloadUnitOf(config.humidity, true));
+    }
+    home.counters = DaemonCounters{};
+    home.counters.sensor_fault_kinds = kFaultKinds;
+    home.counters.sensor_fault_names = kFaultNames;
+    for (bool &failing : home.failing)
+        failing = false;
+    // The threads started here take no signals: SIGTERM, SIGINT and SIGHUP reach the control
+    // loop's signal descriptor, whose handling gives the fan back.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    bool started = StartHomeThreads(config, error);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started)
+        return false;
+    std::lock_guard<std::mutex> hold(home.lock);
+    home.running = true;
+    return true;
+}
+
+bool StartHomeThreads(const Config &config, std::string *error)
+{
+    char why[512];
+    if (home.metrics && !MetricsHttpStart(config.metrics_listen.c_str(), kFaultNames, kFaultKinds,
+                                          why, sizeof why)) {
+        *error = why;
+        home.metrics = false;
+        return false;
+    }
+    if (home.mqtt && !StartMqtt(config, error)) {
+        MetricsHttpStop();
+        home.mqtt = home.metrics = false;
+        return false;
+    }
+    return true;
+}
+
+void StopHome()
+{
+    if (!home.running)
+        return;
+    if (home.mqtt) {
+        {
+            std::lock_guard<std::mutex> hold(home.lock);
+            // A fan on MQTT keeps its last command, so the daemon leaves it at full speed.
+            if (home.has_scale) {
+                std::snprintf(home.percentage, kOutputBytes, "100");
+                std::snprintf(home.rpm, kOutputBytes, "%.2f", home.scale.rpm_at_100);
+                home.outputs_dirty = true;
+            }
+            home.stop = true;
+        }
+        Wake();
+        if (home.thread.joinable())
+            home.thread.join();
+        close(home.wake_fd);
+        home.wake_fd = -1;
+    }
+    if (home.metrics)
+        MetricsHttpStop();
+    std::lock_guard<std::mutex> hold(home.lock);
+    home.running = false;
+}
+
+float HomeTargetRpm(float controller_rpm, double now)
+{
+    if (!home.running || !home.mqtt)
+        return controller_rpm;
+    std::lock_guard<std::mutex> hold(home.lock);
+    if (ExpireFanOverride(&home.override_state, now))
+        LogLine(LogLevel::kInfo, "manual override timed out after %.0f s; back to auto",
+                home.manual_timeout);
+    return float(OverriddenTargetRpm(home.override_state, home.scale, controller_rpm));
+}
+
+void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
+{
+    if (!home.running)
+        return;
+    home.counters.cycles++;
+    CountFaults(daemon);
+    FanMode mode;
+    {
+        std::lock_guard<std::mutex> hold(home.lock);
+        mode = home.override_state.mode;
+        std::memcpy(home.counters.bad_payloads, home.inputs.bad_payloads,
+                    sizeof home.counters.bad_payloads);
+        home.counters.flood_drops = home.inputs.flood_drops;
+        home.counters.mqtt_reconnects = home.reconnects;
+    }
+    DaemonReport report = MakeReport(daemon, mode);
+    if (rules) {
+        static_assert(kReportRules == kRuleCount && kReportFanSpeedSets == kSetsPerVariable,
+                      "the report carries every rule and fan-speed set");
+        report.has_rules = true;
+        report.strengths[0] = rules->FS_LOW;
+        report.strengths[1] = rules->FS_MED;
+        report.strengths[2] = rules->FS_HIGH;
+        for (int i = 0; i < kRuleCount; i++)
+            report.antecedents[i] = rules->antecedent[i];
+    }
+    if (home.metrics)
+        MetricsHttpUpdate(report, home.counters);
+    if (!home.mqtt)
+        return;
+    char state[kStateJsonBytes], percentage[kOutputBytes] = {}, rpm[kOutputBytes] = {};
+    std::size_t length = BuildStateJson(report, home.fan_has_pwm, home.fan_has_tach, state);
+    if (home.has_scale) {
+        std::snprintf(percentage, kOutputBytes, "%d", report.percentage);
+        std::snprintf(rpm, kOutputBytes, "%.2f", double(report.target_rpm));
+    }
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(home.lock);
+        if (length > 0 &&
+            (length != home.state_length || std::memcmp(state, home.state, length) != 0)) {
+            std::memcpy(home.state, state, length);
+            home.state_length = length;
+            home.state_dirty = wake = true;
+        }
+        if (std::strcmp(percentage, home.percentage) != 0 || std::strcmp(rpm, home.rpm) != 0) {
+            std::memcpy(home.percentage, percentage, kOutputBytes);
+            std::memcpy(home.rpm, rpm, kOutputBytes);
+            home.outputs_dirty = wake = true;
+        }
+    }
+    if (wake)
+        Wake();
+}
+
+int RemoveDiscovery(const Config &config)
+{
+    const MqttConfig &mqtt = config.mqtt;
+    if (!mqtt.enabled || mqtt.discovery_prefix.empty()) {
+        LogLine(LogLevel::kError,
+                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
+                config.path.c_str());
+        return 2;
+    }
+    MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(), mqtt.discovery_prefix.c_str(),
+                   &home.topics);
+    static bool removed;
+    removed = false;
+    std::string error;
+    char password[kMaxSecretBytes] = {};
+    char why[512];
+    if (!mqtt.password_file.empty() &&
+        !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
+        LogLine(LogLevel::kError, "mqtt: %s", why);
+        return 1;
+    }
+    MqttLinkSettings settings{mqtt.host.c_str(),
+                              mqtt.port,
+                              mqtt.client_id.c_str(),
+                              mqtt.username.empty() ? nullptr : mqtt.username.c_str(),
+                              mqtt.password_file.empty() ? nullptr : password,
+                              mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str(),
+                              home.topics.availability,
+                              kKeepalive};
+    MqttLinkHandlers handlers{
+        nullptr,
+        [](void *) { removed = MqttLinkPublish(home.topics.discovery_config, "", 0, true); },
+        nullptr, OnLinkLog};
+    bool ok = MqttLinkStart(settings, handlers, why, sizeof why);
+    ForgetSecret(password, sizeof password);
+    if (!ok) {
+        LogLine(LogLevel::kError, "%s", why);
+        return 1;
+    }
+    // One connection attempt and its answer, then the empty payload written out.
+    double deadline = Now() + 15;
+    while (Now() < deadline) {
+        short events = 0;
+        int fd = MqttLinkPollFd(&events);
+        if (removed && !(events & POLLOUT))
+            break;
+        pollfd poller = {fd, events, 0};
+        if (fd >= 0 && poll(&poller, 1, 100) > 0)
+            MqttLinkHandle(poller.revents, Now());
+        else if (fd < 0)
+            poll(nullptr, 0, 100);
+        MqttLinkTick(Now());
+    }
+    MqttLinkStop();
+    if (!removed) {
+        LogLine(LogLevel::kError, "discovery not removed: no connection to %s:%d within 15 s",
+                mqtt.host.c_str(), mqtt.port);
+        return 1;
+    }
+    LogLine(LogLevel::kInfo, "discovery removed: empty retained payload on %s",
+            home.topics.discovery_config);
+    return 0;
+}
+
+const HomeModule kModule = {kHomeModuleVersion, StartHome,       StopHome,      HomeTargetRpm,
+                            PublishCycle,       RemoveDiscovery, ReadMqttSource};
+
+} // namespace
+
+extern "C" const HomeModule *FuzzyfandHomeModule()
+{
+    return &kModule;
+}

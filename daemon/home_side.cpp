@@ -1,0 +1,224 @@
+// The daemon's side of the home module: it loads fuzzyfand-home.so where the configuration
+// asks for MQTT or /metrics, and hands each call on; without the module every call is a safe
+// no-op, and an MQTT input reads as a failed sensor.
+#include "home_side.h"
+
+#include <climits>
+#include <cstdio>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "fuzzy_engine.h"
+#include "home_module.h"
+#include "log.h"
+#include "sysfs_io.h"
+
+#ifndef FUZZYFAND_HOME_MODULE_PATH
+#define FUZZYFAND_HOME_MODULE_PATH "/usr/libexec/fuzzyfan/fuzzyfand-home.so"
+#endif
+
+namespace
+{
+
+constexpr const char *kModuleName = "fuzzyfand-home.so";
+const HomeModule *module;
+
+// The module beside the program (a build tree), else where it is installed; never a path
+// that the configuration or the environment could name.
+bool LoadModule(std::string *error)
+{
+    if (module)
+        return true;
+    std::string candidates[2];
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string program(self, std::size_t(length));
+        candidates[0] = program.substr(0, program.rfind('/') + 1) + kModuleName;
+    }
+    candidates[1] = FUZZYFAND_HOME_MODULE_PATH;
+    std::string reasons;
+    for (const std::string &path : candidates) {
+        if (path.empty() || access(path.c_str(), R_OK) != 0)
+            continue;
+        void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            reasons = dlerror();
+            continue;
+        }
+        auto entry = reinterpret_cast<HomeModuleEntry>(dlsym(handle, "FuzzyfandHomeModule"));
+        const HomeModule *found = entry ? entry() : nullptr;
+        if (found && found->version == kHomeModuleVersion) {
+            module = found;
+            return true;
+        }
+        reasons = path + ": not a home module of this version of fuzzyfand";
+        dlclose(handle);
+    }
+    *error = "MQTT and metrics need " + std::string(FUZZYFAND_HOME_MODULE_PATH) +
+             (reasons.empty() ? ", which is not installed" : ": " + reasons);
+    return false;
+}
+
+bool ReadFromModule(const SensorSource &source, double *raw, char *why)
+{
+    if (module)
+        return module->read_input(source, raw, why);
+    std::snprintf(why, kWhySize, "MQTT topic %s: the MQTT link is not running",
+                  source.path.c_str());
+    return false;
+}
+
+bool NoControl(FanSink *, std::string *)
+{
+    return true;
+}
+
+bool KeepNoControl(FanSink *, int *lost_mode, char *)
+{
+    *lost_mode = -1;
+    return true;
+}
+
+bool WriteNoPwm(FanSink *, int, char *)
+{
+    return true;
+}
+
+bool ReadNoRpm(FanSink *, int *rpm, char *)
+{
+    *rpm = 0;
+    return true;
+}
+
+bool RestoreNothing(FanSink *, bool *nothing, std::string *)
+{
+    *nothing = true;
+    return true;
+}
+
+} // namespace
+
+bool OpenMqttSource(const SensorConfig &config, Quantity quantity, SensorSource *source,
+                    std::string *)
+{
+    source->kind = "mqtt";
+    source->path = config.mqtt_topic;
+    source->description = "MQTT topic " + config.mqtt_topic +
+                          (config.json_key.empty() ? "" : " key " + config.json_key);
+    // The link hands temperatures on in degrees Fahrenheit; the unit also tells the quantity.
+    source->unit = quantity == Quantity::kTemperature ? Unit::kFahrenheit : Unit::kPercent;
+    source->read = ReadFromModule;
+    return true;
+}
+
+void OpenMqttOnlySink(const Config &config, FanSink *sink)
+{
+    const FanConfig &fan = config.fan;
+    std::string topics = fan.mqtt_percentage_topic;
+    if (!fan.mqtt_rpm_topic.empty())
+        topics += (topics.empty() ? "" : " and ") + fan.mqtt_rpm_topic;
+    sink->kind = "mqtt";
+    sink->description = "over MQTT (" + topics + ")";
+    sink->id = "mqtt-" + config.mqtt.device_id;
+    sink->pwm_path = "MQTT " + topics;
+    sink->has_tach = false;
+    sink->take_control = NoControl;
+    sink->keep_control = KeepNoControl;
+    sink->write_pwm = WriteNoPwm;
+    sink->read_rpm = ReadNoRpm;
+    sink->restore = RestoreNothing;
+}
+
+bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::string *error)
+{
+    if (!config.mqtt.enabled && config.metrics_listen.empty()) {
+        StopHome();
+        return true;
+    }
+    return LoadModule(error) && module->start(config, fan_has_pwm, fan_has_tach, error);
+}
+
+void StopHome()
+{
+    if (module)
+        module->stop();
+}
+
+bool SameHomeConfig(const Config &a, const Config &b)
+{
+    const MqttConfig &x = a.mqtt, &y = b.mqtt;
+    return x.enabled == y.enabled && x.host == y.host && x.port == y.port &&
+           x.username == y.username && x.password_file == y.password_file &&
+           x.tls_ca_file == y.tls_ca_file && x.client_id == y.client_id &&
+           x.topic_prefix == y.topic_prefix && x.device_id == y.device_id &&
+           x.discovery_prefix == y.discovery_prefix && x.stale_after == y.stale_after &&
+           a.metrics_listen == b.metrics_listen &&
+           a.temperature.mqtt_topic == b.temperature.mqtt_topic &&
+           a.temperature.json_key == b.temperature.json_key &&
+           a.temperature.file_unit == b.temperature.file_unit &&
+           a.humidity.mqtt_topic == b.humidity.mqtt_topic &&
+           a.humidity.json_key == b.humidity.json_key &&
+           a.fan.mqtt_percentage_topic == b.fan.mqtt_percentage_topic &&
+           a.fan.mqtt_rpm_topic == b.fan.mqtt_rpm_topic && a.fan.rpm_at_0 == b.fan.rpm_at_0 &&
+           a.fan.rpm_at_100 == b.fan.rpm_at_100 && a.fan.manual_timeout == b.fan.manual_timeout &&
+           a.fan.has_hwmon() == b.fan.has_hwmon() && a.fan.tach.empty() == b.fan.tach.empty();
+}
+
+float HomeTargetRpm(float controller_rpm, double now)
+{
+    return module ? module->target_rpm(controller_rpm, now) : controller_rpm;
+}
+
+void PublishCycle(const Daemon &daemon)
+{
+    if (!module)
+        return;
+    // The strengths of the cycle that drove the fan; none while a fault holds it at full speed.
+    CycleExplanation rules;
+    const CycleState &state = daemon.state;
+    bool explained = state.fault == Fault::kNone;
+    if (explained)
+        ExplainControlCycle(state.temperature_f, state.humidity_percent, &rules);
+    module->publish_cycle(daemon, explained ? &rules : nullptr);
+}
+
+bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seconds,
+                         std::string *error)
+{
+    if (config.temperature.kind != SourceKind::kMqtt && config.humidity.kind != SourceKind::kMqtt)
+        return true;
+    Config listening = config;
+    listening.mqtt.listen_only = true;
+    listening.mqtt.client_id += "-once";
+    listening.metrics_listen.clear();
+    listening.fan.mqtt_percentage_topic.clear();
+    listening.fan.mqtt_rpm_topic.clear();
+    if (!StartHome(listening, false, false, error))
+        return false;
+    double raw;
+    char why[kWhySize];
+    for (int waited = 0; waited < int(seconds * 20); waited++) {
+        if (daemon.temperature.read(daemon.temperature, &raw, why) &&
+            daemon.humidity.read(daemon.humidity, &raw, why))
+            break;
+        usleep(50000);
+    }
+    return true;
+}
+
+int RemoveDiscovery(const Config &config)
+{
+    std::string error;
+    if (config.mqtt.enabled && !LoadModule(&error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        return 1;
+    }
+    if (!module) {
+        LogLine(LogLevel::kError,
+                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
+                config.path.c_str());
+        return 2;
+    }
+    return module->remove_discovery(config);
+}

@@ -1,0 +1,169 @@
+// fuzzyfand: reads the command line and the configuration, then either runs one of the
+// one-shot modes or hands over to the engine's control cycle through the driver.
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+
+#include "calibration.h"
+#include "config.h"
+#include "driver.h"
+#include "fan_sink.h"
+#include "fuzzy_engine.h"
+#include "home_side.h"
+#include "log.h"
+
+namespace
+{
+
+constexpr int kUsageOrConfigError = 2;
+
+enum class Action { kRun, kOnce, kCheckConfig, kDryRun, kCalibrate, kRestore, kRemoveDiscovery };
+
+const struct {
+    const char *option;
+    Action action;
+} kActions[] = {
+    {"--once", Action::kOnce},       {"--check-config", Action::kCheckConfig},
+    {"--dry-run", Action::kDryRun},  {"--calibrate", Action::kCalibrate},
+    {"--restore", Action::kRestore}, {"--remove-discovery", Action::kRemoveDiscovery},
+};
+
+const char kUsage[] =
+    "usage: fuzzyfand [--config FILE] [--once [--explain] | --check-config | --dry-run | "
+    "--calibrate | --restore |\n"
+    "                 --remove-discovery]\n"
+    "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
+
+int Usage(const char *problem)
+{
+    std::fprintf(stderr, "fuzzyfand: %s\n%s", problem, kUsage);
+    return kUsageOrConfigError;
+}
+
+// Puts back what the state directory holds for the configured fan.
+int RestoreWithoutConfig(const std::string &state_dir);
+
+int Restore(const Config &config)
+{
+    // A fan on MQTT only has nothing of its own to put back; a hwmon fan that an earlier
+    // configuration drove may still have its settings in state_dir.
+    if (!config.fan.has_hwmon())
+        return RestoreWithoutConfig(config.state_dir);
+    FanSink fan;
+    std::string error;
+    if (!OpenHwmonPwmSink(config, &fan, &error)) {
+        LogLine(LogLevel::kError, "fan: %s", error.c_str());
+        return 1;
+    }
+    bool nothing = false;
+    if (!fan.restore(&fan, &nothing, &error)) {
+        if (nothing) {
+            LogLine(LogLevel::kInfo, "nothing to restore for %s", fan.pwm_path.c_str());
+            return 0;
+        }
+        LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
+        return 1;
+    }
+    LogLine(LogLevel::kInfo, "fan %s restored to its own settings", fan.pwm_path.c_str());
+    return 0;
+}
+
+// Without a usable configuration, puts back every fan whose settings the state files hold.
+int RestoreWithoutConfig(const std::string &state_dir)
+{
+    DIR *listing = opendir(state_dir.c_str());
+    if (!listing) {
+        LogLine(LogLevel::kInfo, "nothing to restore in %s", state_dir.c_str());
+        return 0;
+    }
+    int failed = 0;
+    while (dirent *entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name.size() <= 6 || name.compare(name.size() - 6, 6, ".state") != 0)
+            continue;
+        std::string pwm_path, error;
+        if (RestoreFromStateFile(state_dir + "/" + name, &pwm_path, &error)) {
+            LogLine(LogLevel::kInfo, "fan %s restored to its own settings", pwm_path.c_str());
+        } else {
+            LogLine(LogLevel::kError, "cannot restore a fan: %s", error.c_str());
+            failed++;
+        }
+    }
+    closedir(listing);
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *path = kDefaultConfigPath;
+    Action action = Action::kRun;
+    bool explain = false;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--explain") == 0) {
+            explain = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--config") == 0) {
+            if (++i == argc)
+                return Usage("--config needs a file");
+            path = argv[i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        bool known = false;
+        for (const auto &entry : kActions) {
+            if (std::strcmp(argv[i], entry.option) != 0)
+                continue;
+            if (action != Action::kRun)
+                return Usage(
+                    "give one of --once, --check-config, --dry-run, --calibrate, --restore, "
+                    "--remove-discovery");
+            action = entry.action;
+            known = true;
+        }
+        if (!known)
+            return Usage((std::string("unknown argument ") + argv[i]).c_str());
+    }
+
+    if (explain && action != Action::kOnce)
+        return Usage("--explain goes with --once");
+
+    Config config;
+    std::string error;
+    if (!LoadConfig(path, &config, &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        // A broken configuration must not keep a fan from getting its own settings back.
+        if (action == Action::kRestore)
+            RestoreWithoutConfig(StateDirForRestore(path));
+        return kUsageOrConfigError;
+    }
+    switch (action) {
+    case Action::kCheckConfig:
+        std::printf("%s: configuration is valid\n", path);
+        return 0;
+    case Action::kRestore:
+        return Restore(config);
+    case Action::kRemoveDiscovery:
+        return RemoveDiscovery(config);
+    case Action::kCalibrate:
+        return RunCalibration(config);
+    case Action::kOnce:
+        PrepareDriver(config, RunMode::kOnce, explain);
+        break;
+    case Action::kDryRun:
+        PrepareDriver(config, RunMode::kDryRun);
+        break;
+    case Action::kRun:
+        PrepareDriver(config, RunMode::kDaemon);
+        break;
+    }
+    InitController();
+    for (;;)
+        RunControlCycle();
+}

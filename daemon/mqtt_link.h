@@ -1,0 +1,69 @@
+// The daemon's one connection to an MQTT broker, run from the daemon's own poll loop on a
+// non-blocking socket: connect with backoff (1 s doubling to 30 s), the last will "offline"
+// on the availability topic, TLS with the broker's certificate and host name checked, a user
+// name and password. The backend (mqtt_mosquitto.cpp, over libmosquitto's C API) keeps its
+// state in one struct of its own; nothing else includes mosquitto.h.
+#ifndef DAEMON_MQTT_LINK_H
+#define DAEMON_MQTT_LINK_H
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr double kFirstReconnectDelay = 1.0;
+constexpr double kMaxReconnectDelay = 30.0;
+
+// The delay before the attempt after one that waited delay seconds: double, capped.
+inline double NextReconnectDelay(double delay)
+{
+    double next = delay * 2;
+    return next > kMaxReconnectDelay ? kMaxReconnectDelay : next;
+}
+
+struct MqttLinkSettings {
+    const char *host;
+    int port;
+    const char *client_id;
+    const char *username;    // null: none
+    const char *password;    // null: none; the backend copies it, the caller then wipes its own
+    const char *tls_ca_file; // null: no TLS
+    const char *will_topic;  // gets "offline", retained, when the connection dies; null: none
+    int keepalive;           // seconds
+};
+
+// What the link tells the daemon; called from inside MqttLinkHandle and MqttLinkTick.
+struct MqttLinkHandlers {
+    void *context;
+    // A connection is up (CONNACK accepted): subscribe and publish everything again.
+    void (*connected)(void *context);
+    void (*message)(void *context, const char *topic, const char *payload, std::size_t size);
+    // One line for the log, at priority 3 (error), 4 (warning) or 6 (info). The link logs once
+    // per episode: the first failure of a kind, and the connection once it is back.
+    void (*log)(void *context, int priority, const char *line);
+};
+
+// Creates the client; the first connection is tried at the first MqttLinkTick. False with a
+// reason in error when the library refuses the settings (for example an unreadable CA file).
+bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &handlers, char *error,
+                   std::size_t error_size);
+// Publishes "offline" on the will topic when connected, disconnects and frees the client.
+void MqttLinkStop();
+
+// The socket to poll and for what (POLLIN, with POLLOUT while output is queued), or -1.
+int MqttLinkPollFd(short *events);
+// Reads and writes as poll said; now is monotonic seconds.
+void MqttLinkHandle(short revents, double now);
+// Connection attempts that are due and keepalive pings; call at least by MqttLinkNextTick.
+void MqttLinkTick(double now);
+// When MqttLinkTick next has work, in monotonic seconds.
+double MqttLinkNextTick(double now);
+
+bool MqttLinkConnected();
+// Connections made after the first one.
+std::uint64_t MqttLinkReconnects();
+
+// Both do nothing (and return false) while disconnected: the daemon publishes everything
+// again at each connection, so nothing is queued up while the broker is away.
+bool MqttLinkSubscribe(const char *topic, int qos);
+bool MqttLinkPublish(const char *topic, const char *payload, std::size_t size, bool retain);
+
+#endif

@@ -1,0 +1,50 @@
+// The state JSON, one cycle's values.
+#include "mqtt_state.h"
+
+#include "text_buffer.h"
+
+static void AppendNumber(TextBuffer *text, const char *name, bool present, double value)
+{
+    if (present)
+        AppendText(text, "\"%s\":%.2f,", name, value);
+    else
+        AppendText(text, "\"%s\":null,", name);
+}
+
+std::size_t BuildStateJson(const DaemonReport &report, bool fan_has_pwm, bool fan_has_tach,
+                           char *out)
+{
+    TextBuffer text;
+    StartText(&text, out, kStateJsonBytes);
+    AppendText(&text, "{");
+    AppendNumber(&text, "temperature_f", report.has_temperature, report.temperature_f);
+    AppendNumber(&text, "humidity", report.has_humidity, report.humidity);
+    AppendNumber(&text, "target_rpm", report.has_target, report.target_rpm);
+    if (report.has_percentage)
+        AppendText(&text, "\"percentage\":%d,", report.percentage);
+    else
+        AppendText(&text, "\"percentage\":null,");
+    if (fan_has_pwm) {
+        if (report.has_pwm)
+            AppendText(&text, "\"pwm\":%d,", report.pwm);
+        else
+            AppendText(&text, "\"pwm\":null,");
+    }
+    if (fan_has_tach)
+        AppendNumber(&text, "rpm", report.has_rpm, report.rpm);
+    AppendText(&text, "\"mode\":\"%s\",\"fault\":", FanModeName(report.mode));
+    if (report.fault)
+        AppendJsonString(&text, report.fault);
+    else
+        AppendText(&text, "null");
+    if (report.has_rules) {
+        AppendText(&text, ",\"strengths\":{\"low\":%.4f,\"med\":%.4f,\"high\":%.4f},\"rules\":[",
+                   double(report.strengths[0]), double(report.strengths[1]),
+                   double(report.strengths[2]));
+        for (int i = 0; i < kReportRules; i++)
+            AppendText(&text, "%s%.4f", i ? "," : "", double(report.antecedents[i]));
+        AppendText(&text, "]");
+    }
+    AppendText(&text, "}");
+    return text.overflowed ? 0 : text.length;
+}

@@ -1,0 +1,49 @@
+// Flood limit as a token bucket, and bad-payload episodes, per input topic.
+#include "payload_guard.h"
+
+void ResetPayloadGuard(PayloadGuard *guard)
+{
+    *guard = PayloadGuard{};
+    guard->tokens = kFloodBurst;
+}
+
+GuardOutcome AdmitMessage(PayloadGuard *guard, double now, bool *log_flood)
+{
+    *log_flood = false;
+    if (!guard->started) {
+        guard->started = true;
+        guard->tokens_at = now;
+    }
+    double elapsed = now - guard->tokens_at;
+    if (elapsed > 0) {
+        guard->tokens += elapsed * kFloodRate;
+        if (guard->tokens > kFloodBurst)
+            guard->tokens = kFloodBurst;
+        guard->tokens_at = now;
+    }
+    if (guard->flooding && now - guard->last_drop_at >= kEpisodeQuietSeconds)
+        guard->flooding = false;
+    if (guard->tokens >= 1.0) {
+        guard->tokens -= 1.0;
+        return GuardOutcome::kRead;
+    }
+    if (!guard->flooding) {
+        guard->flooding = true;
+        *log_flood = true;
+    }
+    guard->last_drop_at = now;
+    return GuardOutcome::kDropped;
+}
+
+bool NoteVerdict(PayloadGuard *guard, PayloadVerdict verdict, double now)
+{
+    if (guard->in_episode && now - guard->last_bad_at >= kEpisodeQuietSeconds)
+        guard->in_episode = false;
+    if (verdict == PayloadVerdict::kGood)
+        return false;
+    guard->last_bad_at = now;
+    // Only the payload that opens an episode is logged; the rest are counted.
+    bool log = !guard->in_episode;
+    guard->in_episode = true;
+    return log;
+}

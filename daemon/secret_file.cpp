@@ -1,0 +1,65 @@
+// The password file: its mode is checked on the open descriptor, so the file checked is the
+// file read, and the bytes read are wiped from the stack once copied.
+#include "secret_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool ReadSecretFile(const char *path, char *secret, char *error, std::size_t error_size)
+{
+    secret[0] = 0;
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        std::snprintf(error, error_size, "password file %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::snprintf(error, error_size, "password file %s: not a regular file", path);
+        close(fd);
+        return false;
+    }
+    if ((info.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+        std::snprintf(error, error_size,
+                      "password file %s: readable by others than its owner (mode %04o); it must "
+                      "be readable by its owner only (chmod 600)",
+                      path, unsigned(info.st_mode & 07777));
+        close(fd);
+        return false;
+    }
+    char buffer[kMaxSecretBytes + 2];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    close(fd);
+    if (got < 0) {
+        std::snprintf(error, error_size, "password file %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    std::size_t length = 0;
+    while (length < std::size_t(got) && buffer[length] != '\n' && buffer[length] != '\r')
+        length++;
+    bool too_long = length > kMaxSecretBytes - 1;
+    bool has_nul = std::memchr(buffer, 0, length) != nullptr;
+    if (length == 0 || too_long || has_nul) {
+        std::snprintf(error, error_size, "password file %s: %s", path,
+                      length == 0 ? "the first line is empty"
+                      : too_long  ? "the password is longer than 255 bytes"
+                                  : "the password holds a NUL byte");
+        ForgetSecret(buffer, sizeof buffer);
+        return false;
+    }
+    std::memcpy(secret, buffer, length);
+    secret[length] = 0;
+    ForgetSecret(buffer, sizeof buffer);
+    return true;
+}
+
+void ForgetSecret(char *secret, std::size_t size)
+{
+    volatile char *p = secret;
+    for (std::size_t i = 0; i < size; i++)
+        p[i] = 0;
+}

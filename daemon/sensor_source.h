@@ -1,0 +1,30 @@
+// A sensor source gives one raw reading per cycle. Each kind (a hwmon device's input, a plain
+// file) fills this struct when it is opened; the daemon then only calls read.
+#ifndef FUZZYFAND_SENSOR_SOURCE_H
+#define FUZZYFAND_SENSOR_SOURCE_H
+
+#include <string>
+
+#include "config.h"
+#include "units.h"
+
+enum class Quantity { kTemperature, kHumidity };
+
+struct SensorSource {
+    const char *kind = "";
+    std::string description; // what the start line says about it
+    std::string path;        // the file read every cycle
+    Unit unit = Unit::kCelsius;
+    // Reads the source's number in its unit; false with the reason on a fault.
+    bool (*read)(const SensorSource &source, double *raw, char *why) = nullptr;
+};
+
+// A hwmon device's <input>_input, found by name and device under root; milli-units.
+bool OpenHwmonSource(const std::string &root, const SensorConfig &config, Quantity quantity,
+                     SensorSource *source, std::string *error);
+
+// A file holding one number: degrees C, F or mC for a temperature, percent for a humidity.
+bool OpenFileSource(const SensorConfig &config, Quantity quantity, SensorSource *source,
+                    std::string *error);
+
+#endif

@@ -1,0 +1,151 @@
+// The hwmon pwm fan sink: pwmN and pwmN_enable of the device found by name, and fanN_input.
+// These two files and the sink's own state file are the only files the daemon writes.
+#include <cmath>
+#include <sys/stat.h>
+
+#include "fan_sink.h"
+#include "hwmon_find.h"
+#include "sysfs_io.h"
+
+constexpr int kManualMode = 1;
+
+static bool ReadWholeNumber(const std::string &path, int *value, char *why)
+{
+    double number;
+    if (!ReadNumberFile(path.c_str(), &number, why))
+        return false;
+    *value = int(std::lround(number));
+    return true;
+}
+
+static bool TakeControl(FanSink *sink, std::string *error)
+{
+    char why[kWhySize];
+    SavedFan saved;
+    saved.pwm_path = sink->pwm_path;
+    if (!ReadWholeNumber(sink->enable_path, &saved.enable, why) ||
+        !ReadWholeNumber(sink->pwm_path, &saved.pwm, why)) {
+        *error = why;
+        return false;
+    }
+    bool kept;
+    if (!SaveFanState(sink->state_path, saved, &kept, error))
+        return false;
+    if (!WriteNumberFile(sink->enable_path.c_str(), kManualMode, why)) {
+        *error = why;
+        return false;
+    }
+    return true;
+}
+
+static bool KeepControl(FanSink *sink, int *lost_mode, char *why)
+{
+    int mode;
+    *lost_mode = -1;
+    if (!ReadWholeNumber(sink->enable_path, &mode, why))
+        return false;
+    if (mode == kManualMode)
+        return true;
+    *lost_mode = mode;
+    return WriteNumberFile(sink->enable_path.c_str(), kManualMode, why);
+}
+
+static bool WritePwm(FanSink *sink, int pwm, char *why)
+{
+    return WriteNumberFile(sink->pwm_path.c_str(), pwm, why);
+}
+
+static bool ReadRpm(FanSink *sink, int *rpm, char *why)
+{
+    return ReadWholeNumber(sink->tach_path, rpm, why);
+}
+
+// Writes saved settings back: the pwm first, since some drivers take it only in manual mode,
+// and the mode last, which decides.
+static bool PutBack(const SavedFan &saved, const std::string &pwm_path,
+                    const std::string &state_path, std::string *error)
+{
+    char why[kWhySize];
+    bool pwm_ok = WriteNumberFile(pwm_path.c_str(), saved.pwm, why);
+    if (!pwm_ok)
+        *error = why;
+    if (!WriteNumberFile((pwm_path + "_enable").c_str(), saved.enable, why)) {
+        *error = why;
+        return false;
+    }
+    if (!pwm_ok && saved.enable == kManualMode)
+        return false;
+    RemoveFanState(state_path);
+    return true;
+}
+
+static bool Restore(FanSink *sink, bool *nothing, std::string *error)
+{
+    SavedFan saved;
+    if (!LoadFanState(sink->state_path, &saved, nothing, error))
+        return false;
+    return PutBack(saved, sink->pwm_path, sink->state_path, error);
+}
+
+// A fan's attribute must be a plain file in the device's own folder: a link could lead a write
+// anywhere.
+static bool IsPlainFile(const std::string &path, std::string *error)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return true;
+    *error = path + (lstat(path.c_str(), &info) == 0 ? ": not a plain file; refusing to write it"
+                                                     : ": no such attribute");
+    return false;
+}
+
+bool RestoreFromStateFile(const std::string &state_path, std::string *pwm_path, std::string *error)
+{
+    SavedFan saved;
+    bool missing;
+    if (!LoadFanState(state_path, &saved, &missing, error))
+        return false;
+    // Only a pwmN attribute, a plain file beside its pwmN_enable, is ever written.
+    const std::string &path = saved.pwm_path;
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? "" : path.substr(slash + 1);
+    bool attribute = !path.empty() && path[0] == '/' && name.size() > 3 && name.size() <= 6 &&
+                     name.compare(0, 3, "pwm") == 0 &&
+                     name.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (!attribute || !IsPlainFile(path, error) || !IsPlainFile(path + "_enable", error)) {
+        if (attribute)
+            return false;
+        *error = state_path + ": names no pwm attribute";
+        return false;
+    }
+    *pwm_path = path;
+    return PutBack(saved, path, state_path, error);
+}
+
+bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error)
+{
+    const FanConfig &fan = config.fan;
+    HwmonDevice device;
+    if (!FindHwmonDevice(config.hwmon_root, fan.hwmon, fan.device, &device, error))
+        return false;
+    sink->kind = "hwmon";
+    sink->pwm_path = device.dir + "/" + fan.pwm;
+    sink->enable_path = sink->pwm_path + "_enable";
+    if (!IsPlainFile(sink->pwm_path, error) || !IsPlainFile(sink->enable_path, error))
+        return false;
+    sink->has_tach = !fan.tach.empty();
+    if (sink->has_tach)
+        sink->tach_path = device.dir + "/" + fan.tach + "_input";
+    sink->id =
+        "hwmon-" + fan.hwmon + (device.link.empty() ? "" : "-" + device.link) + "-" + fan.pwm;
+    sink->state_path = StatePath(config.state_dir, sink->id);
+    sink->description = fan.hwmon + " " + device.entry +
+                        (device.link.empty() ? "" : " (" + device.link + ")") + " " + fan.pwm +
+                        (sink->has_tach ? ", tach " + fan.tach + "_input" : ", no tach");
+    sink->take_control = TakeControl;
+    sink->keep_control = KeepControl;
+    sink->write_pwm = WritePwm;
+    sink->read_rpm = ReadRpm;
+    sink->restore = Restore;
+    return true;
+}

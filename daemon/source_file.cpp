@@ -1,0 +1,19 @@
+// The file sensor source: any file that holds one number, such as one another program writes.
+#include "sensor_source.h"
+#include "sysfs_io.h"
+
+static bool ReadFileNumber(const SensorSource &source, double *raw, char *why)
+{
+    return ReadNumberFile(source.path.c_str(), raw, why);
+}
+
+bool OpenFileSource(const SensorConfig &config, Quantity quantity, SensorSource *source,
+                    std::string *)
+{
+    source->kind = "file";
+    source->path = config.file;
+    source->description = "file " + config.file;
+    source->unit = quantity == Quantity::kTemperature ? config.file_unit : Unit::kPercent;
+    source->read = ReadFileNumber;
+    return true;
+}

@@ -1,0 +1,41 @@
+# Unit tests of the daemon's home side: payloads, flood and episodes, the override, the texts
+# it publishes, the password file.
+add_executable(daemon_home_tests
+    ${CMAKE_CURRENT_LIST_DIR}/test_mqtt_payload.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_payload_guard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_fan_override.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_home_texts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp)
+target_link_libraries(daemon_home_tests PRIVATE test_main test_support daemon_home)
+gtest_discover_tests(daemon_home_tests)
+
+# fuzzyfand against a real mosquitto broker with a password file, an ACL and TLS; each case
+# starts its own broker on free ports, and skips (77) without mosquitto or openssl.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND AND TARGET fuzzyfand)
+    set(home_mqtt_cases
+        inputs FuzzyfandReadsMqttNumbersAndZigbeeJsonAndDrivesTheMqttFan
+        discovery FuzzyfandPublishesHomeAssistantDiscoveryAvailabilityAndRemovesIt
+        override FuzzyfandHoldsAManualOverrideUntilItsTimeoutOrAutoButNotThroughAFault
+        broker_restart FuzzyfandOutlivesTheBrokerAndReconnectsWithBackoff
+        bad_payloads FuzzyfandIgnoresCountsAndLogsOnceEveryBadMqttPayload
+        password FuzzyfandReportsAWrongPasswordAndRefusesAPasswordFileOthersCanRead
+        tls FuzzyfandChecksTheBrokersCertificateAndHostName
+        metrics FuzzyfandServesMetricsThatPromtoolAccepts
+        reload FuzzyfandKeepsOrRenewsItsMqttLinkOnSighup
+        restore FuzzyfandRestoresAHwmonFanUnderAConfigurationWithAnMqttFan)
+    while(home_mqtt_cases)
+        list(POP_FRONT home_mqtt_cases case test)
+        add_test(NAME ${test}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/home_mqtt.py
+                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/home-mqtt ${case})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
+    endwhile()
+endif()
+
+# The configuration's MQTT and metrics keys, through the daemon's own parser.
+if(TARGET fuzzyfand_core)
+    add_executable(fuzzyfand_home_config_tests ${CMAKE_CURRENT_LIST_DIR}/test_home_config.cpp)
+    target_link_libraries(fuzzyfand_home_config_tests PRIVATE test_main fuzzyfand_core)
+    gtest_discover_tests(fuzzyfand_home_config_tests)
+endif()
