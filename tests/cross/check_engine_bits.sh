@@ -17,22 +17,7 @@ triplet=$1 build=$2 host_quendis=$3 host_bits=$4
     "$root/tests/engine/output_bits_driver.cpp" "$build/engine/libfuzzyfan-engine.a" \
     -o "$build/output_bits"
 
-# Runs a host and a cross program and fails, showing the first differences, unless their
-# outputs are byte-identical.
-compare() {
-    local what=$1 host=$2 cross=$3 name
-    name=$(basename "$cross")
-    "$host" >"$build/$name.host" || { echo "FAIL: $host exited with $?" >&2; exit 1; }
-    "$build/cross-run" "$cross" >"$build/$name.$triplet" ||
-        { echo "FAIL: $cross under qemu exited with $?" >&2; exit 1; }
-    if ! cmp -s "$build/$name.host" "$build/$name.$triplet"; then
-        echo "FAIL: $what differs on $triplet (host <, $triplet >):" >&2
-        diff "$build/$name.host" "$build/$name.$triplet" | head -20 >&2
-        exit 1
-    fi
-    echo "$triplet: $what byte-identical ($(wc -l <"$build/$name.host") lines)"
-}
-
+source "$here/compare_runs.sh"
 compare "QUENDIS table" "$host_quendis" "$build/table/quendis"
 compare "engine output bits" "$host_bits" "$build/output_bits"
 
