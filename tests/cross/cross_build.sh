@@ -52,7 +52,11 @@ command -v "$(setting CMAKE_C_COMPILER)" >/dev/null || skip "cross compiler $(se
 [[ -d $sysroot/lib ]] || skip "the C library for $triplet ($sysroot) is not installed"
 printf '#include <cstdio>\n' | "$cxx" -x c++ -fsyntax-only - 2>/dev/null ||
     skip "the C++ headers of $cxx are not installed"
-command -v "${emulator[0]}" >/dev/null || skip "emulator ${emulator[0]} (qemu-user) is not installed"
+# Linux programs run under qemu-user, bare-metal images under a system emulator.
+emulator_package=qemu-user
+[[ ${emulator[0]} == qemu-system-* ]] && emulator_package=${emulator[0]}
+command -v "${emulator[0]}" >/dev/null ||
+    skip "emulator ${emulator[0]} is not installed (package $emulator_package)"
 
 mkdir -p "$build"
 log=$build/cross_build.log
