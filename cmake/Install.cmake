@@ -48,23 +48,11 @@ install(FILES ${fuzzyfan_stage_dir}/gz/changelog.gz packaging/copyright
 
 # The engine for drivers of one's own: main comes from the library, the driver brings the
 # three contract functions.
-add_library(fuzzyfan::engine ALIAS engine)
 set(fuzzyfan_pc_extra_libs "")
 if(FUZZYFAN_SANITIZE)
     # The library's objects call the sanitizer runtimes, so every program linking it needs them.
     set(fuzzyfan_pc_extra_libs " -fsanitize=address,undefined")
-    target_link_options(engine INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
 endif()
-# A relative PUBLIC_HEADER is looked up from the directory that installs it, so pin it to the
-# engine's own directory.
-get_target_property(fuzzyfan_engine_dir engine SOURCE_DIR)
-get_target_property(fuzzyfan_relative_headers engine PUBLIC_HEADER)
-set(fuzzyfan_engine_headers)
-foreach(header IN LISTS fuzzyfan_relative_headers)
-    get_filename_component(header ${header} ABSOLUTE BASE_DIR ${fuzzyfan_engine_dir})
-    list(APPEND fuzzyfan_engine_headers ${header})
-endforeach()
-set_target_properties(engine PROPERTIES PUBLIC_HEADER "${fuzzyfan_engine_headers}")
 install(TARGETS engine EXPORT fuzzyfanTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fuzzyfan)

@@ -43,12 +43,12 @@ inline float GradeOnSegment(float left_grade, double slope, double offset)
 
 // The grade on a segment of slope zero at a finite offset that is not -0: the left grade plus
 // zero, a constant when the left grade is.
-inline float GradeOnFlatSegment(float left_grade)
+constexpr float GradeOnFlatSegment(float left_grade)
 {
     return float(double(left_grade) + 0.0);
 }
 
-inline float Larger(float a, float b)
+constexpr float Larger(float a, float b)
 {
     return a > b ? a : b;
 }

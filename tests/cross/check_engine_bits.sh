@@ -24,7 +24,7 @@ compare "engine output bits" "$host_bits" "$build/output_bits"
 # The engine's sources compiled by hand at -O3 with no floating-point flags, as anyone may:
 # neither contraction into fused multiply-adds nor the x87's wide registers may change a bit.
 "$build/cross-cxx" -std=c++17 -O3 -Wall -Wextra -Werror -I"$root/engine" \
-    "$root/tests/engine/output_bits_driver.cpp" "$root"/engine/{fuzzy_sets,control_cycle,main}.cpp \
+    "$root/tests/engine/output_bits_driver.cpp" "$root"/engine/*.cpp \
     -o "$build/output_bits_O3"
 compare "engine output bits at -O3 without floating-point flags" "$host_bits" \
     "$build/output_bits_O3"

@@ -1,5 +1,5 @@
-// Tests of the controller cycle through the driver contract: this file is the driver, so
-// each test sets the inputs, runs one cycle and looks at what reached SetOutput and at O.
+// Tests of the controller cycle through the driver contract: each test sets the inputs, runs
+// one cycle and looks at what reached SetOutput and at O.
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cycle_driver.h"
 #include "float_compare.h"
 #include "fuzzy_engine.h"
 #include "reference_controller.h"
@@ -14,45 +15,12 @@
 namespace
 {
 
-float input_temperature, input_humidity;
-float last_output;
-int outputs_seen;
-
-float RunCycle(float temperature, float humidity)
-{
-    input_temperature = temperature;
-    input_humidity = humidity;
-    const int before = outputs_seen;
-    RunControlCycle();
-    EXPECT_EQ(outputs_seen, before + 1);
-    return last_output;
-}
-
 std::string Printed(float value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", double(value));
     return text;
 }
-
-} // namespace
-
-void InitController(void) {}
-
-void GetInputs(float *Uo, float *Vo)
-{
-    *Uo = input_temperature;
-    *Vo = input_humidity;
-}
-
-void SetOutput(float Yo)
-{
-    last_output = Yo;
-    outputs_seen++;
-}
-
-namespace
-{
 
 TEST(ControlCycleTest, TemperatureSeventyTwoHumidityFortyFive)
 {
