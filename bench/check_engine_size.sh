@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The size budget of the engine on a Cortex-M3: builds the engine bare-metal and fails when its
-# flash or RAM, alone or with the soft-float routines it pulls in, grows more than 10 % past
-# the figures measured for the README (bench/run-baremetal-bench.sh prints them).
+# The size budget of the engine on a Cortex-M3: builds the engine bare-metal and fails when the
+# flash or RAM of the library or of the cycle alone, each without and with the soft-float
+# routines it pulls in, grows more than 10 % past the figures measured for the README
+# (bench/run-baremetal-bench.sh prints them).
 #
 #   bench/check_engine_size.sh <build-dir>
 #
@@ -11,9 +12,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$1
 
-# Measured at RelWithDebInfo: flash, RAM, flash with soft float, RAM with soft float (bytes).
-measured=(2392 44 6364 44)
-names=("flash" "RAM" "flash with soft float" "RAM with soft float")
+# Measured at RelWithDebInfo, in bytes, in the order of bench/baremetal_engine_size.sh.
+measured=(5360 44 9332 44 1356 44 4372 44)
+names=("library's flash" "library's RAM" "library's flash with soft float"
+    "library's RAM with soft float" "cycle's flash" "cycle's RAM" "cycle's flash with soft float"
+    "cycle's RAM with soft float")
 
 "$root/tests/cross/cross_build.sh" cortex-m3 "$build" engine
 read -r -a sizes <<<"$("$here/baremetal_engine_size.sh" "$build")"
