@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# Builds the engine, QUENDIS and the output-bits driver bare-metal for a Cortex-M core, runs
-# them under qemu-system-arm with semihosting and checks that QUENDIS's table and the driver's
-# output equal those of this machine's build; that a program's exit status and its two output
-# streams come back from the board intact; and that the engine needs no heap, no printf, no
-# exceptions and no RTTI.
+# Builds the engine, QUENDIS and the bits drivers bare-metal for a Cortex-M core, runs them
+# under qemu-system-arm with semihosting and checks that QUENDIS's table, the output-bits
+# driver's output and the bits of the batch call and the explanation equal those of this
+# machine's build; that a program's exit status and its two output streams come back from the
+# board intact; and that the engine needs no heap, no printf, no exceptions and no RTTI.
 #
 #   tests/cross/check_baremetal.sh <cortex-m0|cortex-m3|cortex-m4f> <build-dir> \
-#       <host quendis> <host output_bits>
+#       <host quendis> <host output_bits> <host explain_batch_bits>
 #
 # Exits with 77 (a skip) when the compiler, newlib or qemu-system-arm is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-triplet=$1 build=$2 host_quendis=$3 host_bits=$4
+triplet=$1 build=$2 host_quendis=$3 host_bits=$4 host_explain_batch=$5
 
-"$here/cross_build.sh" "$triplet" "$build" quendis output_bits exit_status_probe
+"$here/cross_build.sh" "$triplet" "$build" quendis output_bits explain_batch_bits \
+    exit_status_probe
 
 # The micro:bit's 16 KB of RAM hold no list of inputs: the driver makes each one as it goes.
 source "$here/compare_runs.sh"
 compare "QUENDIS table" "$host_quendis" "$build/table/quendis"
 compare "engine output bits" "$host_bits" "$build/baremetal/output_bits"
+compare "batch call and explanation bits" "$host_explain_batch" "$build/baremetal/explain_batch_bits"
 
 # A failing program must fail the run, and its error output must not mix into its output.
 status=0

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # $build and $triplet are the caller's
 # Sourced by the cross checks: compare runs a program of this machine and one of another
 # machine's build (under <build-dir>/cross-run) and fails, showing the first differences,
 # unless their outputs are byte-identical. Needs $build and $triplet.
