@@ -1,24 +1,63 @@
 // The controller written as one plain function with its tables as constants: no calls but
 // the driver contract, no loops, every step in view of the compiler. It rounds where the
 // engine rounds, so it gives the engine's bits, and it is what the engine's cycle is timed
-// against.
+// against. Its constants are the knowledge base's own, so there is no copy to keep equal; its
+// straight lines hold only for sets of the shapes below, and the build stops if they change.
 #include "yardstick_controller.h"
 
 #include <cstring>
 
 #include "fuzzy_engine.h"
+#include "knowledge_base.h"
 
 float yardstick_O[5];
 
 namespace
 {
 
-constexpr float kT[5] = {40, 60, 80, 100, 120};
-constexpr float kH[5] = {20, 40, 60, 80, 100};
-constexpr float kFS[5] = {250, 500, 750, 1000, 1250};
-constexpr float kLow[5] = {1, 1, 0, 0, 0};
-constexpr float kMed[5] = {0, 0, 1, 0, 0};
-constexpr float kHigh[5] = {0, 0, 0, 1, 1};
+constexpr const float *kT = knowledge_base::T;
+constexpr const float *kH = knowledge_base::H;
+constexpr const float *kFS = knowledge_base::FS;
+constexpr const float *kLow = knowledge_base::LOW;
+constexpr const float *kMed = knowledge_base::MED;
+constexpr const float *kHigh = knowledge_base::HIGH;
+
+constexpr bool SameGrades(const float *A, const float (&expected)[5])
+{
+    return A[0] == expected[0] && A[1] == expected[1] && A[2] == expected[2] &&
+           A[3] == expected[3] && A[4] == expected[4];
+}
+
+constexpr bool EvenlySpaced(const float *X)
+{
+    return X[1] - X[0] == X[2] - X[1] && X[2] - X[1] == X[3] - X[2] && X[3] - X[2] == X[4] - X[3];
+}
+
+// A left shoulder, a triangle and a right shoulder over each evenly spaced input universe.
+constexpr float kShoulderLeft[5] = {1, 1, 0, 0, 0}, kTriangle[5] = {0, 0, 1, 0, 0},
+                kShoulderRight[5] = {0, 0, 0, 1, 1};
+static_assert(EvenlySpaced(kT) && EvenlySpaced(kH), "the yardstick needs even spacing");
+static_assert(SameGrades(knowledge_base::COOL, kShoulderLeft) &&
+                  SameGrades(knowledge_base::WARM, kTriangle) &&
+                  SameGrades(knowledge_base::HOT, kShoulderRight) &&
+                  SameGrades(knowledge_base::DRY, kShoulderLeft) &&
+                  SameGrades(knowledge_base::MOIST, kTriangle) &&
+                  SameGrades(knowledge_base::WET, kShoulderRight),
+              "the yardstick's fuzzification is written for these input sets");
+
+// The yardstick's seven rules, as (temperature set, humidity set, fan-speed set).
+constexpr FuzzyRule kRules[kRuleCount] = {{kNoSet, 2, 2}, {0, 0, 1}, {0, 1, 2}, {1, 0, 0},
+                                          {1, 1, 1},      {2, 0, 1}, {2, 1, 2}};
+constexpr bool SameRules()
+{
+    for (int r = 0; r < kRuleCount; r++)
+        if (knowledge_base::RULES[r].temperature_set != kRules[r].temperature_set ||
+            knowledge_base::RULES[r].humidity_set != kRules[r].humidity_set ||
+            knowledge_base::RULES[r].fan_speed_set != kRules[r].fan_speed_set)
+            return false;
+    return true;
+}
+static_assert(SameRules(), "the yardstick fires these rules");
 
 } // namespace
 

@@ -1,0 +1,185 @@
+// The batch call against the single cycle: each of its paths must give the cycle's bits for
+// every check input, whatever the count, and the AVX2 path's float grades must be
+// GetMembership's for every float in and around the input universes.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch_cycle.h"
+#include "check_inputs.h"
+#include "cycle_driver.h"
+#include "fuzzy_engine.h"
+
+namespace
+{
+
+using BatchPath = void (*)(const float *, const float *, float *, int);
+
+struct CheckInputs {
+    std::vector<float> temperature, humidity, fan_speed; // fan_speed: the single cycle's
+};
+
+// Every check input, with what RunControlCycle gives for it.
+const CheckInputs &AllCheckInputs()
+{
+    static const CheckInputs inputs = [] {
+        CheckInputs c;
+        const check_inputs::EdgeValues edges = check_inputs::CollectEdgeValues();
+        float t, h;
+        for (int n = 0; check_inputs::InputsOfCheck(edges, n, &t, &h); n++) {
+            c.temperature.push_back(t);
+            c.humidity.push_back(h);
+            c.fan_speed.push_back(RunCycle(t, h));
+        }
+        return c;
+    }();
+    return inputs;
+}
+
+std::uint32_t Bits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Runs path over all check inputs at once and reports the first input that differs.
+void ExpectCycleBitsForEveryCheckInput(BatchPath path)
+{
+    const CheckInputs &c = AllCheckInputs();
+    const int count = int(c.temperature.size());
+    std::vector<float> fan_speed(count, -1);
+    path(c.temperature.data(), c.humidity.data(), fan_speed.data(), count);
+    for (int i = 0; i < count; i++)
+        ASSERT_EQ(Bits(fan_speed[i]), Bits(c.fan_speed[i]))
+            << "input " << i << ": " << c.temperature[i] << " F, " << c.humidity[i] << " %";
+}
+
+// Every count from 0 to 20 at an offset that is not a multiple of eight: each output is the
+// cycle's and nothing beyond the count is written.
+void ExpectEveryCountWritesItsOutputsOnly(BatchPath path)
+{
+    const CheckInputs &c = AllCheckInputs();
+    constexpr int kOffset = 6561 + 3; // into the binary fractions
+    constexpr float kUntouched = -7;
+    for (int count = 0; count <= 20; count++) {
+        std::vector<float> fan_speed(count + 9, kUntouched);
+        path(&c.temperature[kOffset], &c.humidity[kOffset], fan_speed.data(), count);
+        for (int i = 0; i < count; i++)
+            EXPECT_EQ(Bits(fan_speed[i]), Bits(c.fan_speed[kOffset + i]))
+                << "count " << count << ", output " << i;
+        for (int i = count; i < count + 9; i++)
+            EXPECT_EQ(fan_speed[i], kUntouched) << "count " << count << ", past the end " << i;
+    }
+}
+
+TEST(BatchCycleTest, GivesTheCycleBitsForEveryCheckInput)
+{
+    ExpectCycleBitsForEveryCheckInput(ComputeFanSpeeds);
+}
+
+TEST(BatchCycleTest, EveryCountWritesItsOutputsOnly)
+{
+    ExpectEveryCountWritesItsOutputsOnly(ComputeFanSpeeds);
+}
+
+TEST(BatchCycleTest, PortablePathGivesTheCycleBitsForEveryCheckInput)
+{
+    ExpectCycleBitsForEveryCheckInput(ComputeFanSpeedsOneByOne);
+    ExpectEveryCountWritesItsOutputsOnly(ComputeFanSpeedsOneByOne);
+}
+
+TEST(BatchCycleTest, LeavesTheWorkingSetsAlone)
+{
+    for (int i = 0; i < kSetSize; i++)
+        O[i] = R[i] = 0.125f * float(i);
+    const float temperature[9] = {72, 40, 80, 100, 120, 55, 61, 99, 72};
+    const float humidity[9] = {45, 20, 60, 80, 100, 33, 47, 21, 45};
+    float fan_speed[9];
+    ComputeFanSpeeds(temperature, humidity, fan_speed, 9);
+    for (int i = 0; i < kSetSize; i++) {
+        EXPECT_EQ(O[i], 0.125f * float(i));
+        EXPECT_EQ(R[i], 0.125f * float(i));
+    }
+}
+
+#if FUZZYFAN_HAS_AVX2_PATH
+
+#define SKIP_WITHOUT_AVX2()                                                                        \
+    if (!BatchHasAvx2())                                                                           \
+    GTEST_SKIP() << "this machine does not run AVX2 instructions"
+
+TEST(BatchCycleAvx2Test, GivesTheCycleBitsForEveryCheckInput)
+{
+    SKIP_WITHOUT_AVX2();
+    ExpectCycleBitsForEveryCheckInput(ComputeFanSpeedsAvx2);
+    ExpectEveryCountWritesItsOutputsOnly(ComputeFanSpeedsAvx2);
+}
+
+// Every float from half the universe's first breakpoint to twice its last, in groups of
+// eight, against GetMembership in each of the variable's sets: the proof that the float form
+// of the grades rounds as the set operation's double arithmetic does.
+void ExpectGetMembershipBitsForEveryFloatAround(BatchInput input, const float *X,
+                                                const float *const *sets)
+{
+    std::uint32_t bits = Bits(X[0] / 2);
+    const std::uint32_t last = Bits(X[kSetSize - 1] * 2);
+    long checked = 0;
+    while (bits <= last) {
+        float xo[8];
+        for (float &x : xo) {
+            const std::uint32_t b = bits <= last ? bits++ : last;
+            std::memcpy(&x, &b, sizeof x);
+        }
+        float grades[kSetsPerVariable][8];
+        GradesAvx2(input, xo, grades);
+        for (int lane = 0; lane < 8; lane++)
+            for (int n = 0; n < kSetsPerVariable; n++)
+                if (Bits(grades[n][lane]) != Bits(GetMembership(xo[lane], X, sets[n])))
+                    FAIL() << "set " << n << " at " << xo[lane] << " (bits " << std::hex
+                           << Bits(xo[lane]) << "): " << grades[n][lane] << " instead of "
+                           << GetMembership(xo[lane], X, sets[n]);
+        checked += 8;
+    }
+    EXPECT_GT(checked, 1L << 24); // millions of floats, not a handful
+}
+
+TEST(BatchCycleAvx2Test, TemperatureGradesAreGetMembershipsForEveryFloatAroundTheUniverse)
+{
+    SKIP_WITHOUT_AVX2();
+    ExpectGetMembershipBitsForEveryFloatAround(BatchInput::kTemperature, T, TEMPERATURE_SETS);
+}
+
+TEST(BatchCycleAvx2Test, HumidityGradesAreGetMembershipsForEveryFloatAroundTheUniverse)
+{
+    SKIP_WITHOUT_AVX2();
+    ExpectGetMembershipBitsForEveryFloatAround(BatchInput::kHumidity, H, HUMIDITY_SETS);
+}
+
+// The grades left and right of the universe, for NaN and the infinities.
+TEST(BatchCycleAvx2Test, GradesOutsideTheUniverseAreTheEndGrades)
+{
+    SKIP_WITHOUT_AVX2();
+    const check_inputs::EdgeValues edges = check_inputs::CollectEdgeValues();
+    for (int first = 0; first < edges.count; first += 8) {
+        float xo[8];
+        for (int lane = 0; lane < 8; lane++)
+            xo[lane] = edges.value[(first + lane) % edges.count];
+        float t[kSetsPerVariable][8], h[kSetsPerVariable][8];
+        GradesAvx2(BatchInput::kTemperature, xo, t);
+        GradesAvx2(BatchInput::kHumidity, xo, h);
+        for (int lane = 0; lane < 8; lane++)
+            for (int n = 0; n < kSetsPerVariable; n++) {
+                EXPECT_EQ(Bits(t[n][lane]), Bits(GetMembership(xo[lane], T, TEMPERATURE_SETS[n])))
+                    << xo[lane];
+                EXPECT_EQ(Bits(h[n][lane]), Bits(GetMembership(xo[lane], H, HUMIDITY_SETS[n])))
+                    << xo[lane];
+            }
+    }
+}
+
+#endif
+
+} // namespace
