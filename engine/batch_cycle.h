@@ -20,8 +20,8 @@ void ComputeFanSpeedsOneByOne(const float *To, const float *Ho, float *FSo, int 
 // Whether this machine and its operating system run AVX2 instructions.
 bool BatchHasAvx2();
 
-// Eight inputs at a time in AVX2 registers, a last short group padded to eight; only where
-// BatchHasAvx2().
+// Sixteen inputs at a time in AVX2 registers, a last short group padded to sixteen; only
+// where BatchHasAvx2().
 void ComputeFanSpeedsAvx2(const float *To, const float *Ho, float *FSo, int count);
 
 // The AVX2 path's grades of eight values of one input in its three sets (COOL WARM HOT for the

@@ -1,5 +1,8 @@
-// The batch call's AVX2 path: eight controller cycles side by side, one per lane, with the
-// knowledge base folded in as constants. Each step gives the single cycle's bits:
+// The batch call's AVX2 path: sixteen controller cycles side by side, one per lane in two
+// groups of eight, with the knowledge base folded in as constants. Every step works on both
+// groups in turn, so that the long chains of dependent steps (the centroid's rounded sums
+// most of all) of one group run while the other's wait. Each step gives the single cycle's
+// bits:
 // - a grade on a rising or falling segment is (xo - X[i]) / w or (X[i + 1] - xo) / w in float;
 //   on the lane's own segment the difference is exact (Sterbenz), and the quotient lies far
 //   enough from a rounding boundary that the cycle's double arithmetic rounds to the same float
@@ -18,9 +21,123 @@
 #include "knowledge_base.h"
 
 #define FUZZYFAN_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+#define FOR_EACH_REGISTER(g, registers) _Pragma("GCC unroll 8") for (int g = 0; g < registers; g++)
 
 namespace
 {
+
+// The lanes: kLanes floats in kGroups registers, or as doubles in twice as many.
+constexpr int kGroups = 2;
+constexpr int kLanes = 8 * kGroups;
+struct Floats {
+    __m256 r[kGroups];
+};
+struct Doubles {
+    __m256d r[2 * kGroups];
+};
+
+FUZZYFAN_AVX2 Floats Load(const float *p)
+{
+    Floats a;
+    FOR_EACH_REGISTER(g, kGroups) a.r[g] = _mm256_loadu_ps(p + 8 * g);
+    return a;
+}
+
+FUZZYFAN_AVX2 void Store(float *p, Floats a)
+{
+    FOR_EACH_REGISTER(g, kGroups) _mm256_storeu_ps(p + 8 * g, a.r[g]);
+}
+
+FUZZYFAN_AVX2 Floats Splat(float x)
+{
+    Floats a;
+    FOR_EACH_REGISTER(g, kGroups) a.r[g] = _mm256_set1_ps(x);
+    return a;
+}
+
+// All ones in the lanes where a and b compare so, zero elsewhere.
+template <int predicate> FUZZYFAN_AVX2 Floats Compare(Floats a, float b)
+{
+    Floats m;
+    FOR_EACH_REGISTER(g, kGroups) m.r[g] = _mm256_cmp_ps(a.r[g], _mm256_set1_ps(b), predicate);
+    return m;
+}
+
+// b in the lanes of the mask, a elsewhere.
+FUZZYFAN_AVX2 Floats Blend(Floats a, Floats b, Floats mask)
+{
+    FOR_EACH_REGISTER(g, kGroups) a.r[g] = _mm256_blendv_ps(a.r[g], b.r[g], mask.r[g]);
+    return a;
+}
+
+FUZZYFAN_AVX2 Floats operator-(Floats a, Floats b)
+{
+    FOR_EACH_REGISTER(g, kGroups) a.r[g] = _mm256_sub_ps(a.r[g], b.r[g]);
+    return a;
+}
+
+FUZZYFAN_AVX2 Floats operator*(Floats a, Floats b)
+{
+    FOR_EACH_REGISTER(g, kGroups) a.r[g] = _mm256_mul_ps(a.r[g], b.r[g]);
+    return a;
+}
+
+FUZZYFAN_AVX2 Floats operator/(Floats a, Floats b)
+{
+    FOR_EACH_REGISTER(g, kGroups) a.r[g] = _mm256_div_ps(a.r[g], b.r[g]);
+    return a;
+}
+
+// a where a > b, else b: MAXPS's rule, which is Larger's.
+FUZZYFAN_AVX2 Floats LargerOf(Floats a, Floats b)
+{
+    FOR_EACH_REGISTER(g, kGroups) a.r[g] = _mm256_max_ps(a.r[g], b.r[g]);
+    return a;
+}
+
+FUZZYFAN_AVX2 Doubles Widened(Floats a)
+{
+    Doubles d;
+    FOR_EACH_REGISTER(g, kGroups)
+    {
+        d.r[2 * g] = _mm256_cvtps_pd(_mm256_castps256_ps128(a.r[g]));
+        d.r[2 * g + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(a.r[g], 1));
+    }
+    return d;
+}
+
+FUZZYFAN_AVX2 Doubles operator+(Doubles a, Doubles b)
+{
+    FOR_EACH_REGISTER(g, 2 * kGroups) a.r[g] = _mm256_add_pd(a.r[g], b.r[g]);
+    return a;
+}
+
+FUZZYFAN_AVX2 Doubles operator*(Doubles a, double b)
+{
+    FOR_EACH_REGISTER(g, 2 * kGroups) a.r[g] = _mm256_mul_pd(a.r[g], _mm256_set1_pd(b));
+    return a;
+}
+
+// The doubles rounded to the floats the cycle stores them as, and widened again.
+FUZZYFAN_AVX2 Doubles StoredAsFloat(Doubles a)
+{
+    FOR_EACH_REGISTER(g, 2 * kGroups) a.r[g] = _mm256_cvtps_pd(_mm256_cvtpd_ps(a.r[g]));
+    return a;
+}
+
+// a / b rounded to float, or 0 where b is zero, as the portable path gives.
+FUZZYFAN_AVX2 Floats Quotient(Doubles a, Doubles b)
+{
+    __m128 q[2 * kGroups];
+    FOR_EACH_REGISTER(g, 2 * kGroups)
+    {
+        const __m256d some = _mm256_cmp_pd(b.r[g], _mm256_setzero_pd(), _CMP_NEQ_UQ);
+        q[g] = _mm256_cvtpd_ps(_mm256_and_pd(_mm256_div_pd(a.r[g], b.r[g]), some));
+    }
+    Floats f;
+    FOR_EACH_REGISTER(g, kGroups) f.r[g] = _mm256_set_m128(q[2 * g + 1], q[2 * g]);
+    return f;
+}
 
 // How a set's grade is formed in one region of its universe. Regions: 0 left of X[0], 1..4
 // the segments 0..3, 5 right of X[4] or NaN.
@@ -70,26 +187,26 @@ template <int variable> constexpr const inference::InputVariable &Variable()
     return variable == 0 ? inference::TEMPERATURE : inference::HUMIDITY;
 }
 
-struct Lanes {
-    __m256 of_set[kSetsPerVariable];
+struct Grades {
+    Floats of_set[kSetsPerVariable];
 };
 
 // A per-lane value: its value in region 1, changed to its value in each other region, in
 // the order 0, 2, 3, 4, 5, where that differs from the region before; masks[region] marks the
 // lanes in that region or a later one (region 0: the lanes in it).
 template <int region, class ValueOf>
-FUZZYFAN_AVX2 __m256 ByRegion(const ValueOf &value_of, const __m256 *masks, __m256 v)
+FUZZYFAN_AVX2 Floats ByRegion(const ValueOf &value_of, const Floats *masks, Floats v)
 {
     if constexpr (region == kRegions) {
         return v;
     } else {
         if constexpr (region != 1 && !ValueOf::SameAsBefore(region))
-            v = _mm256_blendv_ps(v, value_of.Lanes(region), masks[region]);
+            v = Blend(v, value_of.Lanes(region), masks[region]);
         return ByRegion<region + 1>(value_of, masks, v);
     }
 }
 
-template <class ValueOf> FUZZYFAN_AVX2 __m256 ByRegion(const ValueOf &value_of, const __m256 *masks)
+template <class ValueOf> FUZZYFAN_AVX2 Floats ByRegion(const ValueOf &value_of, const Floats *masks)
 {
     return ByRegion<0>(value_of, masks, value_of.Lanes(1));
 }
@@ -105,14 +222,14 @@ template <int variable, int end> struct SegmentEnd {
     {
         return region == 0 ? At(0) == At(1) : At(region) == At(region - 1);
     }
-    FUZZYFAN_AVX2 __m256 Lanes(int region) const
+    FUZZYFAN_AVX2 Floats Lanes(int region) const
     {
-        return _mm256_set1_ps(At(region));
+        return Splat(At(region));
     }
 };
 
 template <int variable, int n> struct SetGrade {
-    __m256 rising, falling;
+    Floats rising, falling;
     static constexpr RegionGrade At(int region)
     {
         return GradeInRegion(Variable<variable>().sets[n], region);
@@ -121,35 +238,35 @@ template <int variable, int n> struct SetGrade {
     {
         return SameGrade(At(region), At(region == 0 ? 1 : region - 1));
     }
-    FUZZYFAN_AVX2 __m256 Lanes(int region) const
+    FUZZYFAN_AVX2 Floats Lanes(int region) const
     {
         const RegionGrade g = At(region);
         return g.form == Form::kRising    ? rising
                : g.form == Form::kFalling ? falling
-                                          : _mm256_set1_ps(g.value);
+                                          : Splat(g.value);
     }
 };
 
-// The grades of eight inputs, each lane's region found by compares (NaN fails every ordered
+// The grades of the inputs, each lane's region found by compares (NaN fails every ordered
 // compare and lands right of the universe, as in GetMembership) and its value by blends.
-template <int variable> FUZZYFAN_AVX2 Lanes Fuzzify(__m256 xo)
+template <int variable> FUZZYFAN_AVX2 Grades Fuzzify(Floats xo)
 {
     constexpr const float *X = Variable<variable>().X;
-    const __m256 masks[kRegions] = {
-        _mm256_cmp_ps(xo, _mm256_set1_ps(X[0]), _CMP_LT_OQ), // X[0] > xo
-        _mm256_setzero_ps(),                                 // the starting region
-        _mm256_cmp_ps(xo, _mm256_set1_ps(X[1]), _CMP_NLT_UQ),
-        _mm256_cmp_ps(xo, _mm256_set1_ps(X[2]), _CMP_NLT_UQ),
-        _mm256_cmp_ps(xo, _mm256_set1_ps(X[3]), _CMP_NLT_UQ),
-        _mm256_cmp_ps(xo, _mm256_set1_ps(X[4]), _CMP_NLE_UQ), // !(xo <= X[4])
+    const Floats masks[kRegions] = {
+        Compare<_CMP_LT_OQ>(xo, X[0]), // X[0] > xo
+        Splat(0),                      // the starting region
+        Compare<_CMP_NLT_UQ>(xo, X[1]),
+        Compare<_CMP_NLT_UQ>(xo, X[2]),
+        Compare<_CMP_NLT_UQ>(xo, X[3]),
+        Compare<_CMP_NLE_UQ>(xo, X[4]), // !(xo <= X[4])
     };
     // Region 0 lies below region 1 and excludes it, so starting in region 1 and blending in
     // region 0 before the later ones gives every lane its own region.
-    const __m256 left = ByRegion(SegmentEnd<variable, 0>(), masks);
-    const __m256 right = ByRegion(SegmentEnd<variable, 1>(), masks);
-    const __m256 w = _mm256_sub_ps(right, left);
-    const __m256 rising = _mm256_div_ps(_mm256_sub_ps(xo, left), w);
-    const __m256 falling = _mm256_div_ps(_mm256_sub_ps(right, xo), w);
+    const Floats left = ByRegion(SegmentEnd<variable, 0>(), masks);
+    const Floats right = ByRegion(SegmentEnd<variable, 1>(), masks);
+    const Floats w = right - left;
+    const Floats rising = (xo - left) / w;
+    const Floats falling = (right - xo) / w;
     const SetGrade<variable, 0> g0{rising, falling};
     const SetGrade<variable, 1> g1{rising, falling};
     const SetGrade<variable, 2> g2{rising, falling};
@@ -157,7 +274,7 @@ template <int variable> FUZZYFAN_AVX2 Lanes Fuzzify(__m256 xo)
 }
 
 // Rule r's antecedent in each lane: the one grade it reads, or the product of its two.
-template <int r> FUZZYFAN_AVX2 __m256 Antecedent(const Lanes &t, const Lanes &h)
+template <int r> FUZZYFAN_AVX2 Floats Antecedent(const Grades &t, const Grades &h)
 {
     constexpr FuzzyRule rule = knowledge_base::RULES[r];
     if constexpr (rule.temperature_set == kNoSet)
@@ -165,91 +282,92 @@ template <int r> FUZZYFAN_AVX2 __m256 Antecedent(const Lanes &t, const Lanes &h)
     else if constexpr (rule.humidity_set == kNoSet)
         return t.of_set[rule.temperature_set];
     else
-        return _mm256_mul_ps(t.of_set[rule.temperature_set], h.of_set[rule.humidity_set]);
+        return t.of_set[rule.temperature_set] * h.of_set[rule.humidity_set];
 }
 
 // The rule table fired in order from strengths 0; MAXPS keeps its second operand unless the
 // first is strictly greater, as the cycle does.
 template <int... r>
-FUZZYFAN_AVX2 void FireRules(const Lanes &t, const Lanes &h, __m256 *strength,
+FUZZYFAN_AVX2 void FireRules(const Grades &t, const Grades &h, Floats *strength,
                              std::integer_sequence<int, r...>)
 {
     for (int n = 0; n < kSetsPerVariable; n++)
-        strength[n] = _mm256_setzero_ps();
+        strength[n] = Splat(0);
     ((strength[knowledge_base::RULES[r].fan_speed_set] =
-          _mm256_max_ps(Antecedent<r>(t, h), strength[knowledge_base::RULES[r].fan_speed_set])),
+          LargerOf(Antecedent<r>(t, h), strength[knowledge_base::RULES[r].fan_speed_set])),
      ...);
 }
 
 // MergedScaled of the cycle, lane by lane: a zero grade leaves the merged value alone.
-template <int n, int k> FUZZYFAN_AVX2 __m256 MergedScaled(const __m256 *strength, __m256 o)
+template <int n, int k> FUZZYFAN_AVX2 Floats MergedScaled(const Floats *strength, Floats o)
 {
     constexpr float grade = knowledge_base::FAN_SPEED_SETS[n][k];
     if constexpr (grade == 0)
         return o;
     else if constexpr (grade == 1)
-        return _mm256_max_ps(strength[n], o);
+        return LargerOf(strength[n], o);
     else
-        return _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(grade), strength[n]), o);
+        return LargerOf(Splat(grade) * strength[n], o);
 }
 
-template <int k> FUZZYFAN_AVX2 __m256 Aggregated(const __m256 *strength)
+template <int k> FUZZYFAN_AVX2 Floats Aggregated(const Floats *strength)
 {
     static_assert(kSetsPerVariable == 3, "the three scaled consequents are merged below");
-    const __m256 o = MergedScaled<0, k>(strength, _mm256_set1_ps(knowledge_base::ZERO[k]));
+    const Floats o = MergedScaled<0, k>(strength, Splat(knowledge_base::ZERO[k]));
     return MergedScaled<2, k>(strength, MergedScaled<1, k>(strength, o));
 }
 
-// A double that the cycle stores as a float, rounded so and widened again.
-FUZZYFAN_AVX2 __m256d StoredAsFloat(__m256d wide)
-{
-    return _mm256_cvtps_pd(_mm256_cvtpd_ps(wide));
-}
-
-struct CentroidLanes {
-    __m256d yB_sum, B_sum;
+struct CentroidSums {
+    Doubles yB_sum, B_sum;
 };
 
-// AddCentroidSegment for four lanes' aggregates (B[k] widened to double). Halving is exact,
-// so multiplying by 0.5 gives the cycle's division by 2.0.
-template <int i>
-FUZZYFAN_AVX2 CentroidLanes AddCentroidSegment(CentroidLanes sums, const __m256d *B)
+// Where elements i and i + 1 of every fan-speed set and of ZERO are equal, so are those of
+// the aggregate, and their mean is the element itself: (b + b) / 2 is exact in double.
+constexpr bool EqualNeighbours(int i)
+{
+    for (const float *A : knowledge_base::FAN_SPEED_SETS)
+        if (A[i] != A[i + 1])
+            return false;
+    return knowledge_base::ZERO[i] == knowledge_base::ZERO[i + 1];
+}
+
+// AddCentroidSegment for the lanes' aggregates, widened to double. Halving is exact, so
+// multiplying by 0.5 gives the cycle's division by 2.0.
+template <int i> FUZZYFAN_AVX2 CentroidSums AddCentroidSegment(CentroidSums sums, const Doubles *B)
 {
     constexpr const float *Y = knowledge_base::FS;
-    const __m256d midpoint = _mm256_set1_pd((double(Y[i]) + double(Y[i + 1])) / 2.0);
-    const __m256d mean_grade = _mm256_mul_pd(_mm256_add_pd(B[i], B[i + 1]), _mm256_set1_pd(0.5));
-    return {StoredAsFloat(_mm256_add_pd(_mm256_mul_pd(midpoint, mean_grade), sums.yB_sum)),
-            StoredAsFloat(_mm256_add_pd(mean_grade, sums.B_sum))};
+    constexpr double midpoint = (double(Y[i]) + double(Y[i + 1])) / 2.0;
+    Doubles mean_grade = B[i];
+    if constexpr (!EqualNeighbours(i))
+        mean_grade = (B[i] + B[i + 1]) * 0.5;
+    return {StoredAsFloat(mean_grade * midpoint + sums.yB_sum),
+            StoredAsFloat(mean_grade + sums.B_sum)};
 }
 
-// The centroid of four lanes' aggregates; a lane whose grades sum to zero gives 0, as the
-// portable path does.
 template <int... i>
-FUZZYFAN_AVX2 __m128 Centroid(const __m256d *B, std::integer_sequence<int, i...>)
+FUZZYFAN_AVX2 Floats Centroid(const Doubles *B, std::integer_sequence<int, i...>)
 {
-    CentroidLanes sums = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    Doubles zero;
+    FOR_EACH_REGISTER(g, 2 * kGroups) zero.r[g] = _mm256_setzero_pd();
+    CentroidSums sums = {zero, zero};
     ((sums = AddCentroidSegment<i>(sums, B)), ...);
-    const __m256d yB_sum = sums.yB_sum, B_sum = sums.B_sum;
-    const __m256d some = _mm256_cmp_pd(B_sum, _mm256_setzero_pd(), _CMP_NEQ_UQ);
-    return _mm256_cvtpd_ps(_mm256_and_pd(_mm256_div_pd(yB_sum, B_sum), some));
+    return Quotient(sums.yB_sum, sums.B_sum);
 }
 
-FUZZYFAN_AVX2 __m256 FanSpeeds(__m256 To, __m256 Ho)
+template <int... k>
+FUZZYFAN_AVX2 Floats FanSpeedOfStrengths(const Floats *strength, std::integer_sequence<int, k...>)
 {
-    const Lanes h = Fuzzify<1>(Ho);
-    const Lanes t = Fuzzify<0>(To);
-    __m256 strength[kSetsPerVariable];
+    const Doubles aggregate[kSetSize] = {Widened(Aggregated<k>(strength))...};
+    return Centroid(aggregate, std::make_integer_sequence<int, kSetSize - 1>());
+}
+
+FUZZYFAN_AVX2 Floats FanSpeeds(Floats To, Floats Ho)
+{
+    const Grades h = Fuzzify<1>(Ho);
+    const Grades t = Fuzzify<0>(To);
+    Floats strength[kSetsPerVariable];
     FireRules(t, h, strength, std::make_integer_sequence<int, kRuleCount>());
-    const __m256 aggregate[kSetSize] = {Aggregated<0>(strength), Aggregated<1>(strength),
-                                        Aggregated<2>(strength), Aggregated<3>(strength),
-                                        Aggregated<4>(strength)};
-    __m256d low[kSetSize], high[kSetSize];
-    for (int k = 0; k < kSetSize; k++) {
-        low[k] = _mm256_cvtps_pd(_mm256_castps256_ps128(aggregate[k]));
-        high[k] = _mm256_cvtps_pd(_mm256_extractf128_ps(aggregate[k], 1));
-    }
-    constexpr auto segments = std::make_integer_sequence<int, kSetSize - 1>();
-    return _mm256_set_m128(Centroid(high, segments), Centroid(low, segments));
+    return FanSpeedOfStrengths(strength, std::make_integer_sequence<int, kSetSize>());
 }
 
 } // namespace
@@ -264,13 +382,13 @@ bool BatchHasAvx2()
                                                   int count)
 {
     int i = 0;
-    for (; i + 8 <= count; i += 8)
-        _mm256_storeu_ps(FSo + i, FanSpeeds(_mm256_loadu_ps(To + i), _mm256_loadu_ps(Ho + i)));
+    for (; i + kLanes <= count; i += kLanes)
+        Store(FSo + i, FanSpeeds(Load(To + i), Load(Ho + i)));
     if (i < count) {
-        float t[8] = {}, h[8] = {}, f[8];
+        float t[kLanes] = {}, h[kLanes] = {}, f[kLanes];
         for (int lane = 0; lane < count - i; lane++)
             t[lane] = To[i + lane], h[lane] = Ho[i + lane];
-        _mm256_storeu_ps(f, FanSpeeds(_mm256_loadu_ps(t), _mm256_loadu_ps(h)));
+        Store(f, FanSpeeds(Load(t), Load(h)));
         for (int lane = 0; lane < count - i; lane++)
             FSo[i + lane] = f[lane];
     }
@@ -279,10 +397,16 @@ bool BatchHasAvx2()
 [[gnu::target("avx2")]] void GradesAvx2(BatchInput input, const float xo[8],
                                         float grades[kSetsPerVariable][8])
 {
-    const __m256 x = _mm256_loadu_ps(xo);
-    const Lanes g = input == BatchInput::kTemperature ? Fuzzify<0>(x) : Fuzzify<1>(x);
-    for (int n = 0; n < kSetsPerVariable; n++)
-        _mm256_storeu_ps(grades[n], g.of_set[n]);
+    float x[kLanes];
+    for (int lane = 0; lane < kLanes; lane++)
+        x[lane] = xo[lane % 8];
+    const Grades g = input == BatchInput::kTemperature ? Fuzzify<0>(Load(x)) : Fuzzify<1>(Load(x));
+    for (int n = 0; n < kSetsPerVariable; n++) {
+        float all[kLanes];
+        Store(all, g.of_set[n]);
+        for (int lane = 0; lane < 8; lane++)
+            grades[n][lane] = all[lane];
+    }
 }
 
 #endif
