@@ -186,11 +186,11 @@ inline float Aggregated(int k, const CycleExplanation &E)
 
     FireRules(t, h, E, std::make_integer_sequence<int, kRuleCount>());
 
-    const float aggregate[kSetSize] = {Aggregated(0, *E), Aggregated(1, *E), Aggregated(2, *E),
-                                       Aggregated(3, *E), Aggregated(4, *E)};
-    Centroid(knowledge_base::FS, aggregate, &E->FSo);
-    for (int k = 0; k < kSetSize; k++)
-        E->O[k] = aggregate[k];
+    // Element by element, with no loop: a local array copied to O left the aggregate in memory
+    // in pieces that were read back as one, which costs the cycle several percent.
+    E->O[0] = Aggregated(0, *E), E->O[1] = Aggregated(1, *E), E->O[2] = Aggregated(2, *E);
+    E->O[3] = Aggregated(3, *E), E->O[4] = Aggregated(4, *E);
+    Centroid(knowledge_base::FS, E->O, &E->FSo);
 }
 
 } // namespace inference
