@@ -13,7 +13,7 @@ root=$(cd "$here/.." && pwd)
 build=$1
 
 # Measured at RelWithDebInfo, in bytes, in the order of bench/baremetal_engine_size.sh.
-measured=(5360 44 9332 44 1356 44 4372 44)
+measured=(5340 44 9312 44 1328 44 4344 44)
 names=("library's flash" "library's RAM" "library's flash with soft float"
     "library's RAM with soft float" "cycle's flash" "cycle's RAM" "cycle's flash with soft float"
     "cycle's RAM with soft float")
