@@ -1,4 +1,4 @@
-// The batch call: many independent controller cycles, eight at a time where the machine has
+// The batch call: many independent controller cycles, sixteen at a time where the machine has
 // AVX2 (batch_cycle_avx2.cpp), otherwise one after another through the shared inference.
 #include "batch_cycle.h"
 

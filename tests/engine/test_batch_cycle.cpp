@@ -57,14 +57,14 @@ void ExpectCycleBitsForEveryCheckInput(BatchPath path)
             << "input " << i << ": " << c.temperature[i] << " F, " << c.humidity[i] << " %";
 }
 
-// Every count from 0 to 20 at an offset that is not a multiple of eight: each output is the
+// Every count from 0 to 40 at an offset that is not a multiple of eight: each output is the
 // cycle's and nothing beyond the count is written.
 void ExpectEveryCountWritesItsOutputsOnly(BatchPath path)
 {
     const CheckInputs &c = AllCheckInputs();
     constexpr int kOffset = 6561 + 3; // into the binary fractions
     constexpr float kUntouched = -7;
-    for (int count = 0; count <= 20; count++) {
+    for (int count = 0; count <= 40; count++) {
         std::vector<float> fan_speed(count + 9, kUntouched);
         path(&c.temperature[kOffset], &c.humidity[kOffset], fan_speed.data(), count);
         for (int i = 0; i < count; i++)
