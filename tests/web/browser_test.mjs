@@ -946,7 +946,8 @@ async function testPanel(browser, port)
                 document.querySelector('canvas').focus({preventScroll: true});
                 return top;
             });
-            check(reached >= 0 && reached < height,
+            // Layout positions are fractions of a CSS pixel, which differ with the fonts installed.
+            check(reached > -0.5 && reached < height,
                   `${size} the focus on the panel leaves it at ${reached}, outside the window`);
         }
         if (width === 1800)
