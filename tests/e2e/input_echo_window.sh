@@ -7,15 +7,9 @@
 # Usage: input_echo_window.sh INPUT_ECHO XVFB_SESSION WORKDIR
 set -euo pipefail
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (the test needs Xvfb and xdotool)"
-        exit 77
-    fi
-done
-
 echo_program=$1
 source "$2"
+need_tools Xvfb xdotool
 work=$3
 rm -rf "$work"
 mkdir -p "$work"

@@ -14,6 +14,7 @@ set -euo pipefail
 
 tarvelo=$1 render=$2
 source "$3"
+need_tools Xvfb xdotool import compare convert identify openbox xwininfo xprop
 installed_icon=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../packaging" && pwd)/tarvelo.xpm
 late=${9:-}
 work=$4/desktop-$5${late:+-$late}
@@ -22,13 +23,6 @@ mkdir -p "$work"
 
 screen_width=${5%x*} screen_height=${5#*x}
 new_scale=$6 maximised_scale=$7 full_scale=$8
-for tool in Xvfb xdotool import compare convert identify openbox xwininfo xprop; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
 source "$(dirname "${BASH_SOURCE[0]}")/tarvelo_session.bash"
 FAIL_LOGS=(openbox.log)
 

@@ -6,15 +6,9 @@
 # Usage: tarvelo_quit_stress.sh TARVELO XVFB_SESSION WORKDIR SESSIONS ROUNDS
 set -euo pipefail
 
-for tool in Xvfb xdotool import; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (the test needs Xvfb, xdotool and ImageMagick)"
-        exit 77
-    fi
-done
-
 tarvelo=$1
 source "$2"
+need_tools Xvfb xdotool import
 work=$3/quit-stress sessions=$4 rounds=$5
 rm -rf "$work"
 mkdir -p "$work"

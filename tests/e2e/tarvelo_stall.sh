@@ -8,15 +8,9 @@
 # Usage: tarvelo_stall.sh TARVELO TARVELO_RENDER XVFB_SESSION WORKDIR
 set -euo pipefail
 
-for tool in Xvfb xdotool import compare; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (the test needs Xvfb, xdotool and ImageMagick)"
-        exit 77
-    fi
-done
-
 tarvelo=$1 render=$2
 source "$3"
+need_tools Xvfb xdotool import compare
 work=$4
 rm -rf "$work"
 mkdir -p "$work"

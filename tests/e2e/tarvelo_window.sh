@@ -8,15 +8,9 @@
 # MODE is screens (frames, then q), close (the close button) or no-display.
 set -euo pipefail
 
-for tool in Xvfb xdotool import compare; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (the test needs Xvfb, xdotool and ImageMagick)"
-        exit 77
-    fi
-done
-
 mode=$1 tarvelo=$2 render=$3 send_close=$4
 source "$5"
+need_tools Xvfb xdotool import compare
 work=$6/$mode
 rm -rf "$work"
 mkdir -p "$work"

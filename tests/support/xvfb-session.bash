@@ -1,6 +1,17 @@
 # A private virtual X display for tests and benchmarks; source this file, then call
 # start_xvfb [LOG [WIDTHxHEIGHT]] (sets XVFB_PID and XVFB_DISPLAY) and, when done, stop_xvfb.
 
+# Skips the calling test (status 77, CTest's skip) unless every tool named is on the PATH.
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIPPED: $tool is not installed (the test needs $*)"
+            exit 77
+        fi
+    done
+}
+
 # Xvfb picks a free display itself and writes its number once it accepts clients; the screen
 # is 1024 x 768 unless a size is given. Without -noreset the server starts over whenever its
 # last client leaves, and refuses connections meanwhile.
