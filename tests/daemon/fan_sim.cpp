@@ -1,5 +1,6 @@
 // A simulated hwmon fan for the daemon's tests: every 10 ms it reads pwmN and pwmN_enable of a
-// fake hwmon directory, moves its speed by the fan model and writes fanN_input. A file named
+// fake hwmon directory, moves its speed by the fan model over the time that really passed (so
+// that on a busy machine the fan keeps a real fan's pace) and writes fanN_input. A file named
 // sim_seized in the directory holds the fan still; --log appends every new pwm it sees.
 #include <chrono>
 #include <cstdio>
@@ -70,6 +71,7 @@ int main(int argc, char **argv)
     }
     const double step = 0.01;
     int pwm = 0, logged = -1;
+    auto last = std::chrono::steady_clock::now();
     for (;;) {
         int enable = 1;
         ReadInt(enable_path, &enable);
@@ -84,7 +86,9 @@ int main(int argc, char **argv)
             logged = driven;
         }
         fan.seized = Exists(dir + "/sim_seized");
-        StepFan(&fan, driven, step);
+        auto now = std::chrono::steady_clock::now();
+        StepFan(&fan, driven, std::chrono::duration<double>(now - last).count());
+        last = now;
         WriteInt(tach_path, TachRpm(fan));
         std::this_thread::sleep_for(std::chrono::duration<double>(step));
     }

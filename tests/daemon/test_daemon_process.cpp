@@ -545,7 +545,8 @@ TEST_F(DaemonTest, SighupReloadsAGoodConfigurationAndKeepsTheOldOneOnABrokenOne)
     text.replace(text.find("[255, 1500]"), 11, "[255, 3000]");
     WriteText(config_path, text);
     daemon.Signal(SIGHUP);
-    ASSERT_TRUE(WaitUntil([&] { return Pwm() < before; }, 3)) << daemon.Err();
+    // Generous, as a loaded machine may hold the daemon back for a while; it ends at the change.
+    ASSERT_TRUE(WaitUntil([&] { return Pwm() < before; }, 10)) << daemon.Err();
     EXPECT_NE(daemon.Err().find("configuration reloaded"), std::string::npos) << daemon.Err();
     int reloaded = Pwm();
 
