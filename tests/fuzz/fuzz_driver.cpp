@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,7 @@ struct Start {
     float t, h;
 };
 constexpr Start kStarts[] = {{41, 21}, {41, 99}, {119, 21}, {119, 99}};
+static_assert(std::size(kStarts) < kMemorySavedScreens, "a saved screen for every start");
 // Pressed once the script is used up, so that the last wait returns; the driver ignores it.
 constexpr int kIdleKey = 'x';
 
@@ -291,29 +293,33 @@ void QueueStream(FuzzBytes *in, Run *run)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // The start-up picture is drawn once; every run that starts from it starts from a copy
-    // of it, and the others draw their own.
+    // Each start-up picture is drawn once; every run starts from a copy of its own.
     static bool started = false;
     if (!started) {
-        ResetDriver();
-        InitController();
-        MemorySaveScreen();
+        for (int slot = 0; slot <= int(std::size(kStarts)); slot++) {
+            ResetDriver();
+            if (slot > 0) {
+                t_cur = kStarts[slot - 1].t;
+                h_cur = kStarts[slot - 1].h;
+            }
+            InitController();
+            MemorySaveScreen(slot);
+        }
         started = true;
     }
     FuzzBytes in = {data, size};
     Start start = {kStartTemperature, kStartHumidity};
+    int slot = 0;
     if (size >= 2 && data[0] == kStartNearLimits) {
-        start = kStarts[data[1] % std::size(kStarts)];
+        slot = 1 + data[1] % int(std::size(kStarts));
+        start = kStarts[slot - 1];
         in = {data + 2, size - 2};
-        ResetDriver();
-        t_cur = start.t;
-        h_cur = start.h;
-        InitController();
-    } else {
-        MemoryResetBackend();
-        ResetTarveloDriver();
-        MemoryRestoreScreen();
     }
+    MemoryResetBackend();
+    ResetTarveloDriver();
+    t_cur = start.t;
+    h_cur = start.h;
+    MemoryRestoreScreen(slot);
     Run run{};
     run.model = {start.t, start.h, false, -1};
     QueueStream(&in, &run);
