@@ -33,7 +33,16 @@ struct MemoryBackendState {
 };
 
 static MemoryBackendState g_memory;
-static ScreenState g_saved_screen;
+static ScreenState g_saved_screens[kMemorySavedScreens];
+
+static int CheckedSlot(int slot)
+{
+    if (slot < 0 || slot >= kMemorySavedScreens) {
+        std::fprintf(stderr, "memory backend: no saved screen slot %d\n", slot);
+        std::exit(3);
+    }
+    return slot;
+}
 
 bool BackendOpen(char *reason, std::size_t reason_size)
 {
@@ -149,14 +158,14 @@ void MemoryResetBackend(void)
     g_memory.open = open;
 }
 
-void MemorySaveScreen(void)
+void MemorySaveScreen(int slot)
 {
-    g_saved_screen = g_screen;
+    g_saved_screens[CheckedSlot(slot)] = g_screen;
 }
 
-void MemoryRestoreScreen(void)
+void MemoryRestoreScreen(int slot)
 {
-    g_screen = g_saved_screen;
+    g_screen = g_saved_screens[CheckedSlot(slot)];
     ResetKeyQueue();
 }
 

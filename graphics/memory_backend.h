@@ -36,10 +36,12 @@ void MemorySetWaitHook(void (*hook)(void *context), void *context);
 // Makes the next BackendOpen fail with the given reason.
 void MemoryFailNextOpen(const char *reason);
 
-// Keeps a copy of the core's screen (pixels and drawing state), and puts it back with an
-// empty key queue, so that many runs can start from one picture without drawing it again.
-void MemorySaveScreen(void);
-void MemoryRestoreScreen(void);
+// Keeps a copy of the core's screen (pixels and drawing state) in one of a few slots, and
+// puts it back with an empty key queue, so that many runs can start from a few pictures
+// without drawing them again.
+constexpr int kMemorySavedScreens = 5;
+void MemorySaveScreen(int slot = 0);
+void MemoryRestoreScreen(int slot = 0);
 
 // Number of presents so far.
 int MemoryPresentCount(void);

@@ -5,12 +5,15 @@
 // must be the model's, so no key is lost or misread, and the screen must be the picture a
 // fresh start draws for those values with that cycle's output overlays, so no exclusive-or
 // drawing leaves a trace. Fresh pictures are kept for the whole fuzzing run, as the runs
-// revisit the same few thousand states.
+// revisit the same few thousand states. An input may start one key from a corner of the
+// inputs' ranges, so that its few cycles reach the limits.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -44,6 +47,14 @@ constexpr int kKeyQueueSize = 256;
 // that reaches the bound ends there, its remaining events unread.
 constexpr int kMaxScriptedEvents = 2 * kKeyQueueSize + 32;
 constexpr int kMaxCycles = 2 * kKeyQueueSize;
+// A first byte followed by a choice of start: the driver starts one key from a corner of the
+// inputs' ranges, so that the few cycles of an input reach their limits.
+constexpr std::uint8_t kStartNearLimits = 0xFC;
+struct Start {
+    float t, h;
+};
+constexpr Start kStarts[] = {{41, 21}, {41, 99}, {119, 21}, {119, 99}};
+static_assert(std::size(kStarts) < kMemorySavedScreens, "a saved screen for every start");
 // Pressed once the script is used up, so that the last wait returns; the driver ignores it.
 constexpr int kIdleKey = 'x';
 
@@ -122,7 +133,7 @@ struct Run {
     Model model;
     bool finished;
     struct Unchecked {
-        std::vector<std::uint32_t> state;
+        std::array<std::uint32_t, 3 + kSetSize> state;
         std::size_t screen;
         std::size_t wait;
     };
@@ -130,53 +141,48 @@ struct Run {
     std::size_t waits;
 };
 
-// Fresh pictures by the bits of their state, kept across inputs.
-std::map<std::vector<std::uint32_t>, std::size_t> g_pictures;
-// The state and the screen of the latest wait checked.
-std::vector<std::uint32_t> g_last_state;
-constexpr int kScreenWords = kScreenWidth * kScreenHeight / 8;
-std::uint64_t g_last_screen[kScreenWords];
+// The bits of the inputs, the output and its grades: what a fresh picture is drawn from.
+using StateBits = std::array<std::uint32_t, 3 + kSetSize>;
 
-std::vector<std::uint32_t> StateBits(void)
+// Fresh pictures by the bits of their state, kept across inputs.
+std::map<StateBits, std::size_t> g_pictures;
+// The state and the screen hash of the latest wait checked.
+StateBits g_last_state;
+std::size_t g_last_screen;
+
+StateBits CurrentState(void)
 {
-    std::vector<std::uint32_t> bits;
-    auto add = [&bits](float value) {
-        std::uint32_t word;
-        std::memcpy(&word, &value, sizeof word);
-        bits.push_back(word);
-    };
-    add(t_cur);
-    add(h_cur);
-    add(fs_cur);
-    for (float grade : O)
-        add(grade);
+    StateBits bits;
+    float values[3 + kSetSize] = {t_cur, h_cur, fs_cur};
+    std::copy(O, O + kSetSize, values + 3);
+    std::memcpy(bits.data(), values, sizeof values);
     return bits;
 }
 
 // Screens are told apart by a hash of their indices, eight at a time in four independent
-// lanes that the compiler can vectorise: the hash of the screen copied into words.
+// lanes, read in one pass straight from the screen.
 #if defined(__clang__)
-// The words are the target's own copy, so the address checks would only slow the hash down.
-__attribute__((no_sanitize("address")))
+// The hash reads only the screen's own array within its bounds, so the address and pointer
+// checks would only slow it down.
+__attribute__((no_sanitize("address", "undefined")))
 #endif
 std::size_t
-WordsHash(const std::uint64_t *words)
+ScreenHash(void)
 {
+    constexpr std::size_t kScreenBytes = std::size_t(kScreenWidth) * kScreenHeight;
+    static_assert(kScreenBytes % 32 == 0, "the hash takes the screen 32 bytes at a time");
+    const std::uint8_t *pixels = ScreenPixels();
     std::uint64_t lanes[4] = {1, 2, 3, 4};
-    for (int i = 0; i < kScreenWords; i += 4)
-        for (int lane = 0; lane < 4; lane++)
-            lanes[lane] = (lanes[lane] ^ words[i + lane]) * 0x100000001B3ULL;
+    for (std::size_t i = 0; i < kScreenBytes; i += 32)
+        for (int lane = 0; lane < 4; lane++) {
+            std::uint64_t word;
+            std::memcpy(&word, pixels + i + 8 * lane, sizeof word);
+            lanes[lane] = (lanes[lane] ^ word) * 0x100000001B3ULL;
+        }
     std::uint64_t hash = 0;
     for (std::uint64_t lane : lanes)
         hash = (hash ^ lane) * 0x9E3779B97F4A7C15ULL;
     return std::size_t(hash);
-}
-
-std::size_t ScreenHash(void)
-{
-    static std::uint64_t words[kScreenWords];
-    std::memcpy(words, ScreenPixels(), sizeof words);
-    return WordsHash(words);
 }
 
 [[noreturn]] void Fail(const Run &run, const char *what)
@@ -201,19 +207,18 @@ void CheckWait(void *context)
     if (t_cur != run->model.t || h_cur != run->model.h)
         Fail(*run, "the inputs are not those of the keys and pointer events delivered");
     // Most waits show the state and the screen of the wait before them (a key that moves
-    // nothing, an input at its limit): those are compared with that copy, and only a screen
-    // that differs is hashed and held against the fresh picture of its state.
-    std::vector<std::uint32_t> state = StateBits();
-    if (state != g_last_state ||
-        std::memcmp(g_last_screen, ScreenPixels(), sizeof g_last_screen) != 0) {
-        std::memcpy(g_last_screen, ScreenPixels(), sizeof g_last_screen);
-        std::size_t screen = WordsHash(g_last_screen);
+    // nothing, an input at its limit): only a state or a screen hash that differs from that
+    // wait's is held against the fresh picture of its state.
+    StateBits state = CurrentState();
+    std::size_t screen = ScreenHash();
+    if (state != g_last_state || screen != g_last_screen) {
         auto known = g_pictures.find(state);
         if (known == g_pictures.end())
             run->unchecked.push_back({state, screen, run->waits});
         else if (known->second != screen)
             Fail(*run, "the screen is not the fresh picture of its state");
         g_last_state = state;
+        g_last_screen = screen;
     }
     run->waits++;
     if (MemoryPendingKeys() == 0) {
@@ -288,20 +293,35 @@ void QueueStream(FuzzBytes *in, Run *run)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // The start-up picture is drawn once; every run starts from a copy of it.
+    // Each start-up picture is drawn once; every run starts from a copy of its own.
     static bool started = false;
     if (!started) {
-        ResetDriver();
-        InitController();
-        MemorySaveScreen();
+        for (int slot = 0; slot <= int(std::size(kStarts)); slot++) {
+            ResetDriver();
+            if (slot > 0) {
+                t_cur = kStarts[slot - 1].t;
+                h_cur = kStarts[slot - 1].h;
+            }
+            InitController();
+            MemorySaveScreen(slot);
+        }
         started = true;
+    }
+    FuzzBytes in = {data, size};
+    Start start = {kStartTemperature, kStartHumidity};
+    int slot = 0;
+    if (size >= 2 && data[0] == kStartNearLimits) {
+        slot = 1 + data[1] % int(std::size(kStarts));
+        start = kStarts[slot - 1];
+        in = {data + 2, size - 2};
     }
     MemoryResetBackend();
     ResetTarveloDriver();
-    MemoryRestoreScreen();
-    FuzzBytes in = {data, size};
+    t_cur = start.t;
+    h_cur = start.h;
+    MemoryRestoreScreen(slot);
     Run run{};
-    run.model = {kStartTemperature, kStartHumidity, false, -1};
+    run.model = {start.t, start.h, false, -1};
     QueueStream(&in, &run);
     MemorySetWaitHook(CheckWait, &run);
     for (int cycle = 0; !run.finished && cycle < kMaxCycles; cycle++)

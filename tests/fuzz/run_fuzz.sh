@@ -74,8 +74,8 @@ log=$work/fuzz.log
 export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # Every key the driver target gives runs a whole controller cycle, so its inputs are kept
-# short: 32 bytes overfill the fuzzing build's key queue, and a repeat or a pointer press
-# reaches the limits of both inputs.
+# short: a few bytes overfill the fuzzing build's key queue, and an input that starts near
+# the corners of the inputs' ranges reaches the limits of both inputs.
 max_len=1024
 [[ $target == driver ]] && max_len=24
 # A target's tokens, where it has them, steer the mutations towards its stream's structure.
