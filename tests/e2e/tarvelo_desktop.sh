@@ -40,22 +40,25 @@ trap cleanup EXIT
 x() { DISPLAY=$XVFB_DISPLAY "$@"; }
 
 # Openbox with its default settings (a HOME of its own keeps the user's out), ready once it
-# has announced itself on the root window.
+# has announced itself on the root window and run its start-up command, which it does only
+# when it has set itself up.
 start_window_manager() {
-    local i
-    (cd "$work" && exec env HOME="$work" DISPLAY="$XVFB_DISPLAY" openbox) \
+    local i ready=$work/openbox-ready
+    rm -f "$ready"
+    (cd "$work" && exec env HOME="$work" DISPLAY="$XVFB_DISPLAY" openbox --startup "touch $ready") \
         </dev/null >"$work/openbox.log" 2>&1 &
     WM_PID=$!
     for ((i = 0; i < 100; i++)); do
-        x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        [[ -e $ready ]] && x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+            return 0
         is_running "$WM_PID" || fail "openbox ended"
         sleep 0.05
     done
     fail "openbox did not start within 5 s"
 }
 
-# The client area's place and size (CLIENT_X, CLIENT_Y, CLIENT_W, CLIENT_H) and the frame's
-# borders (LEFT, RIGHT, TOP, BOTTOM) as the window manager tells them.
+# The client area's place and size (CLIENT_X, CLIENT_Y, CLIENT_W, CLIENT_H), its map state and
+# the frame's borders (LEFT, RIGHT, TOP, BOTTOM) as the window manager tells them.
 read_geometry() {
     local info extents
     info=$(x xwininfo -id "$WINDOW")
@@ -63,13 +66,16 @@ read_geometry() {
     CLIENT_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
     CLIENT_W=$(awk '/Width:/ {print $NF}' <<<"$info")
     CLIENT_H=$(awk '/Height:/ {print $NF}' <<<"$info")
+    MAP_STATE=$(awk '/Map State:/ {print $NF}' <<<"$info")
     extents=$(x xprop -id "$WINDOW" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
     IFS=, read -r LEFT RIGHT TOP BOTTOM <<<"${extents:-0,0,0,0}"
 }
 
 describe_geometry() {
+    local manager=running
+    [[ -z $WM_PID ]] || is_running "$WM_PID" || manager="not running"
     echo "client ${CLIENT_W}x${CLIENT_H} at ($CLIENT_X, $CLIENT_Y), borders left $LEFT right" \
-        "$RIGHT top $TOP bottom $BOTTOM"
+        "$RIGHT top $TOP bottom $BOTTOM, $MAP_STATE, window manager $manager"
 }
 
 # Waits up to 10 s until the condition (an arithmetic expression over the geometry) holds.
