@@ -55,14 +55,11 @@ start_xvfb "$work/xvfb.log" || fail "cannot start Xvfb"
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     "$echo_program" </dev/null >"$out" 2>"$work/echo.err") &
 ECHO_PID=$!
-window=
-for ((i = 0; i < 20; i++)); do
-    [[ -z $window ]] || break
-    is_running "$ECHO_PID" || fail "the echo program ended before its window appeared"
-    window=$(DISPLAY=$XVFB_DISPLAY timeout 1 xdotool search --sync --name '^Input echo$' |
-        head -n 1) || true
-done
-[[ -n $window ]] || fail "no window named Input echo appeared within 20 s"
+status=0
+wait_for_window "$ECHO_PID" "Input echo" || status=$?
+((status != 1)) || fail "the echo program ended before its window appeared"
+((status != 2)) || fail "no window named Input echo appeared within 20 s"
+window=$FOUND_WINDOW
 DISPLAY=$XVFB_DISPLAY xdotool mousemove --window "$window" 320 240
 DISPLAY=$XVFB_DISPLAY timeout 5 xdotool windowfocus --sync "$window" ||
     fail "window $window did not get the input focus"

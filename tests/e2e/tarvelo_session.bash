@@ -33,13 +33,9 @@ start_tarvelo() {
     (cd "$work" && exec env DISPLAY="$XVFB_DISPLAY" ASAN_OPTIONS="$tarvelo_asan_options" \
         "$tarvelo" </dev/null >"$work/tarvelo.out" 2>&1) &
     TARVELO_PID=$!
-    local i
-    WINDOW=
-    for ((i = 0; i < 20; i++)); do
-        [[ -z $WINDOW ]] || break
-        is_running "$TARVELO_PID" || fail "tarvelo ended before its window appeared"
-        WINDOW=$(DISPLAY=$XVFB_DISPLAY timeout 1 xdotool search --sync --name '^TARVELO$' |
-            head -n 1) || true
-    done
-    [[ -n $WINDOW ]] || fail "no window named TARVELO appeared within 20 s"
+    local status=0
+    wait_for_window "$TARVELO_PID" TARVELO || status=$?
+    ((status != 1)) || fail "tarvelo ended before its window appeared"
+    ((status != 2)) || fail "no window named TARVELO appeared within 20 s"
+    WINDOW=$FOUND_WINDOW
 }

@@ -19,16 +19,8 @@ fail() {
     exit 1
 }
 
-# Skips the check (status 77) unless every named program is installed.
-need() {
-    local tool
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIPPED: $tool is not installed"
-            exit 77
-        fi
-    done
-}
+# shellcheck source=../support/need-tools.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../support/need-tools.bash"
 
 # Runs a command quietly, showing its output only when it fails.
 quiet() {
@@ -79,7 +71,7 @@ tarvelo_files=(
 )
 
 install_and_pack() {
-    need dpkg-deb dpkg-shlibdeps
+    need_tools dpkg-deb dpkg-shlibdeps
     rm -rf "$stage"
     mkdir -p "$stage/pkg"
     DESTDIR=$destdir quiet "$cmake" --install "$build_dir" --prefix /usr
@@ -163,7 +155,7 @@ pkgconfig_driver() {
 }
 
 deb_contents() {
-    need file
+    need_tools file
     local deb listing path mode owner
     deb=$(the_deb)
     listing=$(dpkg-deb --contents "$deb")
@@ -227,7 +219,7 @@ deb_fields() {
 }
 
 man_pages() {
-    need man lexgrog
+    need_tools man lexgrog
     local pages=(quendis.1 fuzzyfan-export.1) page file text heading warnings headings
     [[ $has_tarvelo == 1 ]] && pages+=(tarvelo.1)
     [[ $has_daemon == 1 ]] && pages+=(fuzzyfand.8)
@@ -250,7 +242,7 @@ man_pages() {
 
 desktop_entry() {
     [[ $has_tarvelo == 1 ]] || exit 77
-    need desktop-file-validate
+    need_tools desktop-file-validate
     local entry=$unpacked$datadir/applications/tarvelo.desktop report
     report=$(desktop-file-validate "$entry" 2>&1) || fail "$report"
     [[ -z $report ]] || fail "desktop-file-validate: $report"
@@ -261,7 +253,7 @@ desktop_entry() {
 }
 
 lintian_clean() {
-    need lintian
+    need_tools lintian
     local suppressed=()
     # Configured for a prefix other than /usr, GNUInstallDirs puts libraries in lib/ rather than
     # the multiarch directory, where a cross build's pkg-config would look.
@@ -277,7 +269,7 @@ lintian_clean() {
 # a conffile of the package.
 daemon_unit() {
     [[ $has_daemon == 1 ]] || exit 77
-    need systemd-analyze
+    need_tools systemd-analyze
     local unit=$stage/unit/fuzzyfand.service report
     # The host's units and tools, with the program where the package unpacked it.
     mkdir -p "$stage/unit"
@@ -305,7 +297,7 @@ daemon_unit() {
 # Configures the tree as the README's package recipe does, with the test libraries and libpng
 # hidden.
 package_recipe() {
-    need dpkg-buildflags
+    need_tools dpkg-buildflags
     local build=$build_dir/tests/install/package-recipe cache
     rm -rf "$build"
     quiet "$cmake" -S "$project_dir" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=None \

@@ -1,20 +1,9 @@
 # A private virtual X display for tests and benchmarks; source this file, then call
 # start_xvfb [LOG [WIDTHxHEIGHT]] (sets XVFB_PID and XVFB_DISPLAY) and, when done, stop_xvfb.
 
-# Skips the calling test (status 77, CTest's skip) unless every tool named is on the PATH.
-need_tools() {
-    local tool
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIPPED: $tool is not installed (the test needs $*)"
-            exit 77
-        fi
-    done
-}
+# shellcheck source=need-tools.bash
+source "$(dirname "${BASH_SOURCE[0]}")/need-tools.bash"
 
-# Xvfb picks a free display itself and writes its number once it accepts clients; the screen
-# is 1024 x 768 unless a size is given. Without -noreset the server starts over whenever its
-# last client leaves, and refuses connections meanwhile.
 start_xvfb() {
     local log=${1:-/dev/null} size=${2:-1024x768} number_file i
     number_file=$(mktemp)
@@ -89,4 +78,18 @@ wait_for_screenshot() {
     done
     compare "$shot" "$expected" "${shot%.png}.diff.png" 2>/dev/null || true
     return 1
+}
+
+# Sets FOUND_WINDOW to the window named exactly NAME on the display, waiting up to 20 s while
+# process PID runs: status 1 when the process ends first, 2 when no such window appeared.
+wait_for_window() {
+    local pid=$1 name=$2 i
+    FOUND_WINDOW=
+    for ((i = 0; i < 20; i++)); do
+        [[ -z $FOUND_WINDOW ]] || return 0
+        is_running "$pid" || return 1
+        FOUND_WINDOW=$(DISPLAY=$XVFB_DISPLAY timeout 1 xdotool search --sync --name "^$name\$" |
+            head -n 1) || true
+    done
+    [[ -n $FOUND_WINDOW ]] || return 2
 }
