@@ -48,6 +48,12 @@ void StartLine(const char *what)
             DescribeDaemon(driver.daemon).c_str(), driver.config.period);
 }
 
+void RefuseReload(const std::string &error)
+{
+    LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s", error.c_str());
+    NotifyReady("reload refused");
+}
+
 // A new configuration replaces the running one only when it loads and its devices are found;
 // the fan is handed over only when it is another one.
 void Reload()
@@ -58,9 +64,7 @@ void Reload()
     Daemon next;
     if (!LoadConfig(driver.config.path.c_str(), &config, &error) ||
         !OpenDaemon(config, true, driver.mode == RunMode::kDryRun, &next, &error)) {
-        LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
-                error.c_str());
-        NotifyReady("reload refused");
+        RefuseReload(error);
         return;
     }
     Daemon &current = driver.daemon;
@@ -69,9 +73,7 @@ void Reload()
         // state_dir wants them; read again now, they would be the daemon's own manual mode.
         if (current.controlling && next.fan.state_path != current.fan.state_path &&
             !MoveFanState(current.fan.state_path, next.fan.state_path, &error)) {
-            LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
-                    error.c_str());
-            NotifyReady("reload refused");
+            RefuseReload(error);
             return;
         }
         next.controlling = current.controlling;
@@ -81,9 +83,7 @@ void Reload()
         next.state.has_tach = next.fan.has_tach;
     } else {
         if (!TakeFan(&next, &error)) {
-            LogLine(LogLevel::kError, "reload refused, the running configuration stays: %s",
-                    error.c_str());
-            NotifyReady("reload refused");
+            RefuseReload(error);
             return;
         }
         ReleaseFan(&current);
