@@ -455,6 +455,12 @@ bool HasType(const toml::node &value, ValueType type)
     return false;
 }
 
+// A NUL would cut the text wherever it is handed on as a C string.
+bool HoldsNul(const toml::node &value)
+{
+    return value.is_string() && value.value<std::string_view>()->find('\0') != std::string::npos;
+}
+
 // The message every fault ends as: file, line, key, what is wrong.
 std::string ConfigFault(const char *path, int line, const std::string &key, const std::string &text)
 {
@@ -499,8 +505,7 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
                                  std::string("must be ") + TypeName(row->type));
             return false;
         }
-        // A NUL would cut the text wherever it is handed on as a C string.
-        if (value.is_string() && value.value<std::string_view>()->find('\0') != std::string::npos) {
+        if (HoldsNul(value)) {
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
                                  "must not hold a NUL character (\\u0000)");
             return false;
@@ -766,7 +771,7 @@ std::string StateDirForRestore(const char *path)
     try {
         toml::table root = toml::parse(text, std::string_view(path));
         if (const toml::node *node = root.get("state_dir"))
-            if (node->is_string() && StorePath(&dir, *node, &error))
+            if (node->is_string() && !HoldsNul(*node) && StorePath(&dir, *node, &error))
                 return dir;
     } catch (const toml::parse_error &) {
     }
