@@ -582,8 +582,8 @@ bool CheckSafeSpeed(const FanConfig &fan, const char *path, std::vector<std::str
             path, fan.line, "fan.max_pwm",
             "allowed, but neither start_pwm nor map shows that the fan turns at the safe speed " +
                 std::to_string(max_pwm) +
-                "; a stall there is reported and the fan stays still (give start_pwm, or run "
-                "fuzzyfand --calibrate)"));
+                "; if it does not, the tach reports a stall that max_pwm cannot end (give "
+                "start_pwm or a map)"));
     return true;
 }
 
