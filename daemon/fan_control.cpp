@@ -126,14 +126,13 @@ static void Remember(LoopState *state, const PwmMap &map, const FanLimits &limit
     state->last_rpm = input.has_tach ? input.measured_rpm : -1;
 }
 
-// Adds the share of the error that the table left to the correction. The reading is the
-// answer to the previous pwm, so it is judged against the target that pwm was aimed at: on
-// the cycle a target jumps, the fan's distance from the new one is the feed-forward's to
-// close, not the table's error.
+// Adds the error the table left to the correction, judging the reading (the answer to the
+// previous pwm) against the target that pwm was aimed at, since on the cycle a target jumps the
+// gap to the new one is the feed-forward's to close and not the table's error.
 static void Integrate(LoopState *state, const PwmMap &map, const LoopInput &input)
 {
     bool running = input.has_tach && input.measured_rpm > 0;
-    if (!running || state->last_pwm < 0 || state->last_target < 0 || state->last_rpm < 0)
+    if (!running || state->last_target < 0 || state->last_rpm < 0)
         return;
     double target = state->last_target;
     double error = target - input.measured_rpm;
