@@ -338,4 +338,48 @@ TEST_F(FanProcessTest, CheckConfigLooksTheDevicesUp)
     EXPECT_EQ(misplaced.Wait(), 2) << misplaced.Err();
 }
 
+// A configuration that would make the safe speed unsafe stops every mode with status 2; a low
+// max_pwm that nothing vouches for is only warned about.
+TEST_F(FanProcessTest, UnsafeSafeSpeedIsRefusedOrWarnedAbout)
+{
+    const struct {
+        const char *fan_extra;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"map = [[0, 0], [255, inf]]\n", 2, "fan.map: rpm must be a finite number"},
+        {"map = [[0, 0], [255, 1e308]]\n", 2, "fan.map: rpm must be a finite number"},
+        {"map = [[0, 0], [255, nan]]\n", 2, "fan.map: rpm must be a finite number"},
+        {"max_pwm = 0\n", 2, "fan.max_pwm: must be above 0"},
+        {"start_pwm = 90\nmax_pwm = 1\n", 2, "fan.max_pwm: needs min_pwm <= start_pwm <= max_pwm"},
+        {"map = [[0, 0], [40, 0], [255, 1500]]\nmax_pwm = 1\n", 2,
+         "fan.max_pwm: the map gives 0 rpm at max_pwm 1"},
+        {"max_pwm = 1\n", 0, "fan.max_pwm: allowed, but neither start_pwm nor map"},
+    };
+    SetInputs("72", "45");
+    for (const auto &c : cases) {
+        WriteConfig(0.1, "");
+        // The case's keys replace the fixture's max_pwm, as a later duplicate key is an error.
+        std::string text = ReadText(config_path);
+        text.replace(text.find("max_pwm = 200\n"), 14, c.fan_extra);
+        WriteText(config_path, text);
+        Process check;
+        StartDaemon(&check, {"--check-config"}, "check");
+        EXPECT_EQ(check.Wait(), c.status) << c.fan_extra << check.Err();
+        EXPECT_NE(check.Err().find(config_path + ":"), std::string::npos) << check.Err();
+        EXPECT_NE(check.Err().find(c.message), std::string::npos) << check.Err();
+        ExpectOwnSettings();
+    }
+    // A path cut by a NUL would name another folder.
+    WriteConfig(0.1, "");
+    std::string text = ReadText(config_path);
+    text.replace(text.find("/state\""), 7, "/state\\u0000/elsewhere\"");
+    WriteText(config_path, text);
+    Process check;
+    StartDaemon(&check, {"--check-config", "--offline"}, "check");
+    EXPECT_EQ(check.Wait(), 2) << check.Err();
+    EXPECT_NE(check.Err().find(":3: state_dir: must not hold a NUL character"), std::string::npos)
+        << check.Err();
+}
+
 } // namespace
