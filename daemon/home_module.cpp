@@ -272,7 +272,7 @@ bool StartMqtt(const Config &config, std::string *error)
     char why[512];
     if (!mqtt.password_file.empty() &&
         !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
-        *error = std::string("mqtt: ") + why;
+        *error = std::string("mqtt: password_file ") + why;
         return false;
     }
     MqttLinkSettings settings{};
@@ -351,6 +351,29 @@ std::uint32_t CountFaults(const Daemon &daemon, double now)
 bool StartHomeThreads(const Config &config, std::string *error);
 void StopHome();
 
+// /metrics with its bearer token, if any; an address beyond loopback is said in the log.
+bool StartMetrics(const Config &config, char *why, std::size_t why_size)
+{
+    char token[kMaxSecretBytes] = {};
+    const std::string &token_file = config.metrics_token_file;
+    char reason[512];
+    if (!token_file.empty() && !ReadSecretFile(token_file.c_str(), token, reason, sizeof reason)) {
+        std::snprintf(why, why_size, "metrics: token_file %s", reason);
+        return false;
+    }
+    const char *listen = config.metrics_listen.c_str();
+    bool ok = MetricsHttpStart(listen, token_file.empty() ? nullptr : token, kFaultNames,
+                               kFaultKinds, why, why_size);
+    ForgetSecret(token, sizeof token);
+    char host[64];
+    int port;
+    if (ok && ParseListenAddress(listen, host, sizeof host, &port) && !IsLoopbackHost(host))
+        LogLine(LogLevel::kWarning,
+                "metrics: listening on %s, beyond loopback: other machines can reach /metrics%s",
+                listen, token_file.empty() ? " and read it without a token (see token_file)" : "");
+    return ok;
+}
+
 bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::string *error)
 {
     if (home.running)
@@ -412,8 +435,7 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
 bool StartHomeThreads(const Config &config, std::string *error)
 {
     char why[512];
-    if (home.metrics && !MetricsHttpStart(config.metrics_listen.c_str(), kFaultNames, kFaultKinds,
-                                          why, sizeof why)) {
+    if (home.metrics && !StartMetrics(config, why, sizeof why)) {
         *error = why;
         home.metrics = false;
         return false;
@@ -539,7 +561,7 @@ int RemoveDiscovery(const Config &config)
     char why[512];
     if (!mqtt.password_file.empty() &&
         !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
-        LogLine(LogLevel::kError, "mqtt: %s", why);
+        LogLine(LogLevel::kError, "mqtt: password_file %s", why);
         return 1;
     }
     MqttLinkSettings settings{mqtt.host.c_str(),
