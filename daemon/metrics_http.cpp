@@ -172,16 +172,20 @@ void Wake()
     }
 }
 
-// A short answer written without waiting, for a client that is then cut off.
+// A short answer written without waiting, for a client that is then cut off; what it sent is
+// read first, so that the close ends with the answer and not with a reset.
 void Refuse(int fd, const char *status)
 {
     char answer[128];
+    for (int i = 0; i < 4 && recv(fd, answer, sizeof answer, MSG_DONTWAIT) > 0; i++) {
+    }
     int length =
         std::snprintf(answer, sizeof answer,
                       "HTTP/1.1 %s\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", status);
     if (send(fd, answer, std::size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
         // The client is cut off anyway.
     }
+    shutdown(fd, SHUT_WR);
 }
 
 void CloseSlot(Slot *slot)

@@ -34,6 +34,25 @@ if(Python3_FOUND AND TARGET fuzzyfand)
     endwhile()
 endif()
 
+# The /metrics server against real clients: curl, slow and idle clients, Prometheus with a
+# bearer token, and the sensors' gauges with a real broker; 77 where a tool is missing.
+if(Python3_FOUND AND TARGET fuzzyfand)
+    set(metrics_server_cases
+        slow_clients MetricsAnswersWithinADeadlineWhileSlowClientsTrickleAndCutsThemOff
+        connection_cap MetricsCutsTheOldestWaitingConnectionPastTheCapAndStillAnswers
+        listen_warning MetricsWarnsOfAnAddressBeyondLoopbackAndNamesItsAddressAtStart
+        token MetricsAsksForItsBearerTokenFromAnOwnerOnlyTokenFile
+        prometheus MetricsServesPrometheusScrapingWithCredentialsFile
+        sensor_faults MetricsShowFailedSensorsEveryFaultInForceAndNoEpisodeBeforeTheFirstReading)
+    while(metrics_server_cases)
+        list(POP_FRONT metrics_server_cases case test)
+        add_test(NAME ${test}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/metrics_server.py
+                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/metrics-server ${case})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+    endwhile()
+endif()
+
 # The configuration's MQTT and metrics keys, through the daemon's own parser.
 if(TARGET fuzzyfand_core)
     add_executable(fuzzyfand_home_config_tests ${CMAKE_CURRENT_LIST_DIR}/test_home_config.cpp)
