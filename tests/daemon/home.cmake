@@ -6,7 +6,8 @@ add_executable(daemon_home_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_fan_override.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_home_texts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_metrics_text.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/test_metrics_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_metrics_access.cpp)
 target_link_libraries(daemon_home_tests PRIVATE test_main test_support daemon_home)
 gtest_discover_tests(daemon_home_tests)
 
