@@ -4,6 +4,7 @@
 // applies to each read, so a client sending a byte a second would hold a worker for ever.
 #include "metrics_http.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
@@ -195,6 +196,15 @@ void CloseSlot(Slot *slot)
     slot->state = SlotState::kFree;
 }
 
+// Whether a new connection can be held: a slot is free, or one is still waiting for its head.
+bool HasRoom()
+{
+    for (const Slot &slot : metrics.slots)
+        if (slot.state != SlotState::kQueued)
+            return true;
+    return false;
+}
+
 // A free slot, or the one that has waited longest for its head, which is cut off to make room.
 Slot *SlotForNewConnection()
 {
@@ -205,27 +215,25 @@ Slot *SlotForNewConnection()
         if (slot.state == SlotState::kReading && (!oldest || slot.started < oldest->started))
             oldest = &slot;
     }
-    if (oldest) {
-        Refuse(oldest->fd, "503 Service Unavailable");
-        CloseSlot(oldest);
-    }
+    Refuse(oldest->fd, "503 Service Unavailable");
+    CloseSlot(oldest);
     return oldest;
 }
 
+// Takes every pending connection there is room for; the workers only ever make more room.
 void AcceptAll()
 {
     for (;;) {
-        Slot *slot;
         {
             std::lock_guard<std::mutex> hold(metrics.lock);
-            slot = SlotForNewConnection();
+            if (!HasRoom())
+                return; // every slot is being answered; the rest wait in the backlog
         }
-        if (!slot)
-            return; // every slot is being answered; the rest wait in the backlog
         int fd = accept4(metrics.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
         std::lock_guard<std::mutex> hold(metrics.lock);
+        Slot *slot = SlotForNewConnection();
         slot->fd = fd;
         slot->started = Now();
         slot->length = 0;
@@ -265,15 +273,15 @@ void RunFront()
         pollfd fds[2 + kMetricsMaxConnections];
         int watched[kMetricsMaxConnections];
         int count = 0;
-        bool room = false;
+        bool room;
         double next_deadline = Now() + 60;
         {
             std::lock_guard<std::mutex> hold(metrics.lock);
             if (metrics.stop)
                 return;
             double now = Now();
+            room = HasRoom();
             for (Slot &slot : metrics.slots) {
-                room = room || slot.state != SlotState::kQueued;
                 if (slot.state != SlotState::kReading)
                     continue;
                 double deadline = slot.started + kMetricsHeadTimeout;
