@@ -1,5 +1,6 @@
-// The password file: its mode is checked on the open descriptor, so the file checked is the
-// file read, and the bytes read are wiped from the stack once copied.
+// A secret's file (the MQTT password, the metrics' token): its mode is checked on the open
+// descriptor, so the file checked is the file read, and the bytes read are wiped from the
+// stack once copied.
 #include "secret_file.h"
 
 #include <cerrno>
