@@ -177,9 +177,10 @@ void Wake()
 // read first, so that the close ends with the answer and not with a reset.
 void Refuse(int fd, const char *status)
 {
-    char answer[128];
-    for (int i = 0; i < 4 && recv(fd, answer, sizeof answer, MSG_DONTWAIT) > 0; i++) {
+    char unread[1024];
+    for (int i = 0; i < 64 && recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; i++) {
     }
+    char answer[128];
     int length =
         std::snprintf(answer, sizeof answer,
                       "HTTP/1.1 %s\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", status);

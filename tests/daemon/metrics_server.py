@@ -183,6 +183,10 @@ def case_slow_clients(program, work):
             assert HEAD_TIMEOUT - 0.1 <= lasted <= HEAD_TIMEOUT + 2.5, lasted
             assert answer.startswith(b"HTTP/1.1 408"), answer
         print("slow connections cut after", " ".join(f"{c.cuts[0][0]:.2f}" for c in slow), "s")
+        # A head that does not end within 4 KB is refused at once.
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as sock:
+            sock.sendall(b"GET /metrics HTTP/1.1\r\nX: " + b"y" * 5000)
+            assert sock.recv(4096).startswith(b"HTTP/1.1 431"), "an endless head was not refused"
         assert daemon.alive()
     finally:
         for client in slow:
@@ -350,15 +354,31 @@ def case_prometheus(program, work):
     assert TOKEN not in daemon.log()
 
 
+def gauges(temperature_up, humidity_up, temperature_fault, humidity_fault, episodes):
+    """The sensors' gauges and their episode counters (the same count for both inputs)."""
+    return {'fuzzyfan_sensor_up{sensor="temperature"}': temperature_up,
+            'fuzzyfan_sensor_up{sensor="humidity"}': humidity_up,
+            'fuzzyfan_fault{fault="temperature"}': temperature_fault,
+            'fuzzyfan_fault{fault="humidity"}': humidity_fault,
+            'fuzzyfan_sensor_faults_total{kind="temperature"}': episodes,
+            'fuzzyfan_sensor_faults_total{kind="humidity"}': episodes}
+
+
+def expect(text, phase, values):
+    for line, expected in values.items():
+        assert metric(text, line) == expected, f"{phase}: {line} is {metric(text, line)}\n{text}"
+
+
 def case_sensor_faults(program, work):
-    """MQTT inputs: before their first readings they wait (up 0, no fault, no episode); while
-    both are stale both faults show and each counts one episode, the values are left out and
-    fuzzyfan_sensor_up says why; when they read again all clears. promtool accepts the text."""
+    """MQTT inputs: before their first readings they wait (up 0, no fault, no episode) until
+    stale_after, after which never having read is a fault; while both are stale both faults show
+    and each counts an episode, the values are left out and fuzzyfan_sensor_up says why; when
+    they read again the faults clear. promtool accepts the text."""
     need("mosquitto", "mosquitto_pub", "mosquitto_passwd", "promtool")
     port = free_port()
     broker = home_mqtt.Broker(os.path.join(work, "broker"))
     broker.start()
-    text = home_mqtt.config_text(broker, extra_mqtt="stale_after = 3\n")
+    text = home_mqtt.config_text(broker, extra_mqtt="stale_after = 4\n")
     text = text.replace("[mqtt]", f'[metrics]\nlisten = "127.0.0.1:{port}"\n\n[mqtt]')
     daemon = home_mqtt.Daemon(program, os.path.join(work, "daemon"), text)
     daemon.start()
@@ -367,45 +387,37 @@ def case_sensor_faults(program, work):
         code, text, _ = curl(port)
         assert code == 200, (code, text)
         return text.partition("\n\n")[2]  # curl -D - with universal newlines
+
+    def publish_and_wait_reading():
+        broker.publish("zigbee2mqtt/bathroom", '{"temperature":72,"humidity":45}')
+        wait_for("both reading",
+                 lambda: metric(metrics(), 'fuzzyfan_sensor_up{sensor="temperature"}') == 1 and
+                 metric(metrics(), 'fuzzyfan_sensor_up{sensor="humidity"}') == 1)
     try:
         wait_serving(daemon, port)
-        waiting = metrics()
-        for line, expected in (('fuzzyfan_sensor_up{sensor="temperature"}', 0),
-                               ('fuzzyfan_sensor_up{sensor="humidity"}', 0),
-                               ('fuzzyfan_fault{fault="temperature"}', 0),
-                               ('fuzzyfan_fault{fault="humidity"}', 0),
-                               ('fuzzyfan_sensor_faults_total{kind="temperature"}', 0),
-                               ('fuzzyfan_sensor_faults_total{kind="humidity"}', 0)):
-            assert metric(waiting, line) == expected, f"waiting: {line}\n{waiting!r}"
+        expect(metrics(), "waiting for the first readings", gauges(0, 0, 0, 0, 0))
+        wait_for("the end of the wait", lambda: metric(metrics(), 'fuzzyfan_fault{fault="humidity"}') == 1,
+                 timeout=15)
+        expect(metrics(), "no reading within stale_after", gauges(0, 0, 1, 1, 1))
 
-        broker.publish("zigbee2mqtt/bathroom", '{"temperature":72,"humidity":45}')
-        wait_for("both reading", lambda: metric(metrics(), 'fuzzyfan_sensor_up{sensor="humidity"}') == 1)
+        publish_and_wait_reading()
         reading = metrics()
-        assert metric(reading, 'fuzzyfan_sensor_up{sensor="temperature"}') == 1, reading
+        expect(reading, "reading", gauges(1, 1, 0, 0, 1))
         assert metric(reading, "fuzzyfan_humidity_percent") == 45, reading
 
         # Silent for stale_after: both fail at once.
         wait_for("both stale", lambda: metric(metrics(), 'fuzzyfan_fault{fault="humidity"}') == 1,
                  timeout=15)
         stale = metrics()
-        for line, expected in (('fuzzyfan_sensor_up{sensor="temperature"}', 0),
-                               ('fuzzyfan_sensor_up{sensor="humidity"}', 0),
-                               ('fuzzyfan_fault{fault="temperature"}', 1),
-                               ('fuzzyfan_fault{fault="humidity"}', 1),
-                               ('fuzzyfan_sensor_faults_total{kind="temperature"}', 1),
-                               ('fuzzyfan_sensor_faults_total{kind="humidity"}', 1)):
-            assert metric(stale, line) == expected, f"stale: {line}\n{stale}"
+        expect(stale, "both stale", gauges(0, 0, 1, 1, 2))
         assert metric(stale, "fuzzyfan_temperature_celsius") is None, stale
         assert metric(stale, "fuzzyfan_humidity_percent") is None, stale
         check = subprocess.run(["promtool", "check", "metrics"], input=stale,
                                capture_output=True, text=True, timeout=30)
         assert check.returncode == 0, check.stdout + check.stderr
 
-        broker.publish("zigbee2mqtt/bathroom", '{"temperature":72,"humidity":45}')
-        wait_for("reading again", lambda: metric(metrics(), 'fuzzyfan_fault{fault="temperature"}') == 0)
-        again = metrics()
-        assert metric(again, 'fuzzyfan_fault{fault="humidity"}') == 0, again
-        assert metric(again, 'fuzzyfan_sensor_faults_total{kind="temperature"}') == 1, again
+        publish_and_wait_reading()
+        expect(metrics(), "reading again", gauges(1, 1, 0, 0, 2))
     finally:
         daemon.stop()
         broker.kill()
