@@ -1,5 +1,5 @@
 # Unit tests of the daemon's home side: payloads, flood and episodes, the override, the texts
-# it publishes, the password file.
+# it publishes, the password file, and who may read the metrics.
 add_executable(daemon_home_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_mqtt_payload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_payload_guard.cpp
