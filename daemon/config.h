@@ -77,6 +77,7 @@ struct Config {
     FanConfig fan;
     MqttConfig mqtt;
     std::string metrics_listen;        // empty: no /metrics
+    std::string metrics_token_file;    // empty: /metrics asks for no bearer token
     std::vector<std::string> warnings; // what is allowed but worth a word, one line each
 };
 

@@ -108,6 +108,10 @@ std::string DescribeDaemon(const Daemon &daemon)
                        daemon.humidity.description;
     if (daemon.has_fan)
         text += ", fan " + daemon.fan.description + ", table: " + daemon.map_origin;
+    const Config &config = daemon.config;
+    if (!config.metrics_listen.empty())
+        text += ", metrics on http://" + config.metrics_listen + "/metrics" +
+                (config.metrics_token_file.empty() ? "" : " (bearer token)");
     return text;
 }
 

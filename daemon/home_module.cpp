@@ -71,6 +71,10 @@ struct Home {
     // The control loop's own.
     DaemonCounters counters{};
     bool failing[kFaultKinds] = {};
+    // Temperature and humidity: whether each comes over MQTT and has read since the start,
+    // which until stale_after has passed is a wait for the first reading, not a fault.
+    bool from_mqtt[2] = {}, has_read[2] = {};
+    double started_at = 0, stale_after = 0;
 
     int wake_fd = -1;
     std::thread thread;
@@ -268,7 +272,7 @@ bool StartMqtt(const Config &config, std::string *error)
     char why[512];
     if (!mqtt.password_file.empty() &&
         !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
-        *error = std::string("mqtt: ") + why;
+        *error = std::string("mqtt: password_file ") + why;
         return false;
     }
     MqttLinkSettings settings{};
@@ -322,20 +326,53 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
     return report;
 }
 
-// Counts each fault episode once, when it begins.
-void CountFaults(const Daemon &daemon)
+// The faults in force, each episode counted once when it begins; an MQTT input that has not read
+// since the start is waiting for its first reading, until stale_after, and no fault.
+std::uint32_t CountFaults(const Daemon &daemon, double now)
 {
-    bool failing[kFaultKinds] = {!daemon.state.temperature_ok, !daemon.state.humidity_ok,
-                                 daemon.episodes.tach, daemon.episodes.stall};
+    bool reads[2] = {daemon.state.temperature_ok, daemon.state.humidity_ok};
+    bool failing[kFaultKinds] = {false, false, daemon.episodes.tach, daemon.episodes.stall};
+    for (int i = 0; i < 2; i++) {
+        home.has_read[i] = home.has_read[i] || reads[i];
+        bool waiting =
+            home.from_mqtt[i] && !home.has_read[i] && now - home.started_at < home.stale_after;
+        failing[i] = !reads[i] && !waiting;
+    }
+    std::uint32_t faults = 0;
     for (int i = 0; i < kFaultKinds; i++) {
         if (failing[i] && !home.failing[i])
             home.counters.sensor_faults[i]++;
         home.failing[i] = failing[i];
+        faults |= failing[i] ? 1u << i : 0u;
     }
+    return faults;
 }
 
 bool StartHomeThreads(const Config &config, std::string *error);
 void StopHome();
+
+// /metrics with its bearer token, if any; an address beyond loopback is said in the log.
+bool StartMetrics(const Config &config, char *why, std::size_t why_size)
+{
+    char token[kMaxSecretBytes] = {};
+    const std::string &token_file = config.metrics_token_file;
+    char reason[512];
+    if (!token_file.empty() && !ReadSecretFile(token_file.c_str(), token, reason, sizeof reason)) {
+        std::snprintf(why, why_size, "metrics: token_file %s", reason);
+        return false;
+    }
+    const char *listen = config.metrics_listen.c_str();
+    bool ok = MetricsHttpStart(listen, token_file.empty() ? nullptr : token, kFaultNames,
+                               kFaultKinds, why, why_size);
+    ForgetSecret(token, sizeof token);
+    char host[64];
+    int port;
+    if (ok && ParseListenAddress(listen, host, sizeof host, &port) && !IsLoopbackHost(host))
+        LogLine(LogLevel::kWarning,
+                "metrics: listening on %s, beyond loopback: other machines can reach /metrics%s",
+                listen, token_file.empty() ? " and read it without a token (see token_file)" : "");
+    return ok;
+}
 
 bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::string *error)
 {
@@ -376,6 +413,11 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.counters.sensor_fault_names = kFaultNames;
     for (bool &failing : home.failing)
         failing = false;
+    home.from_mqtt[0] = config.temperature.kind == SourceKind::kMqtt;
+    home.from_mqtt[1] = config.humidity.kind == SourceKind::kMqtt;
+    home.has_read[0] = home.has_read[1] = false;
+    home.started_at = Now();
+    home.stale_after = config.mqtt.stale_after;
     // The threads started here take no signals: SIGTERM, SIGINT and SIGHUP reach the control
     // loop's signal descriptor, whose handling gives the fan back.
     sigset_t all, before;
@@ -393,8 +435,7 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
 bool StartHomeThreads(const Config &config, std::string *error)
 {
     char why[512];
-    if (home.metrics && !MetricsHttpStart(config.metrics_listen.c_str(), kFaultNames, kFaultKinds,
-                                          why, sizeof why)) {
+    if (home.metrics && !StartMetrics(config, why, sizeof why)) {
         *error = why;
         home.metrics = false;
         return false;
@@ -450,7 +491,7 @@ void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
     if (!home.running)
         return;
     home.counters.cycles++;
-    CountFaults(daemon);
+    std::uint32_t faults = CountFaults(daemon, Now());
     FanMode mode;
     {
         std::lock_guard<std::mutex> hold(home.lock);
@@ -461,6 +502,8 @@ void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
         home.counters.mqtt_reconnects = home.reconnects;
     }
     DaemonReport report = MakeReport(daemon, mode);
+    report.faults = faults;
+    report.has_tach = home.fan_has_tach;
     if (rules) {
         static_assert(kReportRules == kRuleCount && kReportFanSpeedSets == kSetsPerVariable,
                       "the report carries every rule and fan-speed set");
@@ -518,7 +561,7 @@ int RemoveDiscovery(const Config &config)
     char why[512];
     if (!mqtt.password_file.empty() &&
         !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
-        LogLine(LogLevel::kError, "mqtt: %s", why);
+        LogLine(LogLevel::kError, "mqtt: password_file %s", why);
         return 1;
     }
     MqttLinkSettings settings{mqtt.host.c_str(),

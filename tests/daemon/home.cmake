@@ -1,11 +1,13 @@
 # Unit tests of the daemon's home side: payloads, flood and episodes, the override, the texts
-# it publishes, the password file.
+# it publishes, the password file, and who may read the metrics.
 add_executable(daemon_home_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_mqtt_payload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_payload_guard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_fan_override.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_home_texts.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_metrics_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_metrics_access.cpp)
 target_link_libraries(daemon_home_tests PRIVATE test_main test_support daemon_home)
 gtest_discover_tests(daemon_home_tests)
 
@@ -30,6 +32,25 @@ if(Python3_FOUND AND TARGET fuzzyfand)
             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/home_mqtt.py
                 $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/home-mqtt ${case})
         set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
+    endwhile()
+endif()
+
+# The /metrics server against real clients: curl, slow and idle clients, Prometheus with a
+# bearer token, and the sensors' gauges with a real broker; 77 where a tool is missing.
+if(Python3_FOUND AND TARGET fuzzyfand)
+    set(metrics_server_cases
+        slow_clients MetricsAnswersWithinADeadlineWhileSlowClientsTrickleAndCutsThemOff
+        connection_cap MetricsCutsTheOldestWaitingConnectionPastTheCapAndStillAnswers
+        listen_warning MetricsWarnsOfAnAddressBeyondLoopbackAndNamesItsAddressAtStart
+        token MetricsAsksForItsBearerTokenFromAnOwnerOnlyTokenFile
+        prometheus MetricsServesPrometheusScrapingWithCredentialsFile
+        sensor_faults MetricsShowFailedSensorsEveryFaultInForceAndNoEpisodeBeforeTheFirstReading)
+    while(metrics_server_cases)
+        list(POP_FRONT metrics_server_cases case test)
+        add_test(NAME ${test}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/metrics_server.py
+                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/metrics-server ${case})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
     endwhile()
 endif()
 

@@ -125,6 +125,7 @@ TEST(MetricsText, ShowsValuesModeFaultAndCounters)
     static const char *const kKinds[] = {"missing", "stale"};
     DaemonReport report = ReportAt72And45();
     report.fault = "humidity";
+    report.faults = 1u << 1;
     report.mode = FanMode::kManual;
     DaemonCounters counters = {};
     counters.cycles = 42;
