@@ -10,6 +10,10 @@ namespace
 {
 
 struct SensorEntity {
+    // The component's key and its unique_id's last part. unique_ids are
+    // fuzzyfan_<device_id>_<object_id>; as no object_id ends in "_" followed by another
+    // object_id, two devices can never share one (device "x" with "target_rpm" and device
+    // "x_target" with "rpm" did, before the measured speed became "fan_rpm").
     const char *object_id;
     const char *name;
     const char *value_key;
@@ -81,7 +85,7 @@ std::size_t BuildDiscoveryJson(const MqttTopics &topics, const char *device_id, 
          nullptr, false},
         {"humidity", "Humidity", "humidity", "humidity", "%", nullptr, false},
         {"target_rpm", "Target fan speed", "target_rpm", nullptr, "rpm", "mdi:fan", false},
-        {"rpm", "Fan speed", "rpm", nullptr, "rpm", "mdi:fan", true},
+        {"fan_rpm", "Fan speed", "rpm", nullptr, "rpm", "mdi:fan", true},
     };
     TextBuffer text;
     StartText(&text, out, kDiscoveryJsonBytes);

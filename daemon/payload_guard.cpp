@@ -1,6 +1,14 @@
 // Flood limit as a token bucket, and bad-payload episodes, per input topic.
 #include "payload_guard.h"
 
+bool OpensEpisode(LogEpisode *episode, double now)
+{
+    bool opens = !episode->open || now - episode->last_at >= kEpisodeQuietSeconds;
+    episode->open = true;
+    episode->last_at = now;
+    return opens;
+}
+
 void ResetPayloadGuard(PayloadGuard *guard)
 {
     *guard = PayloadGuard{};

@@ -23,6 +23,15 @@ struct PayloadGuard {
     bool in_episode;
 };
 
+// A run of events at most kEpisodeQuietSeconds apart, of which only the first is logged.
+struct LogEpisode {
+    double last_at;
+    bool open;
+};
+
+// Counts an event at now; returns whether it opens an episode, the one moment to log it.
+bool OpensEpisode(LogEpisode *episode, double now);
+
 // What became of one message.
 enum class GuardOutcome {
     kRead,    // within the limit: parse it
