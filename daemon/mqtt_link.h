@@ -17,8 +17,8 @@ constexpr double kMaxReconnectDelay = 30.0;
 // A connection counts as stable, and resets the backoff, once it has held this long; longer
 // than the longest delay, so that two clients taking turns with one client_id never do.
 constexpr double kStableConnection = 60.0;
-// Connections in a row that end before they are stable, after which a 3.1.1 link (which the
-// broker cannot tell why it closed) says that another client may use its client_id.
+// Connections in a row that end before they are stable, after which the link says that
+// another client may use its client_id (a broker that says so, in MQTT 5, is believed at once).
 constexpr int kShortConnectionsForTakeover = 3;
 
 // The delay before the attempt after one that waited delay seconds: double, capped.

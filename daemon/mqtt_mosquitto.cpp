@@ -163,8 +163,9 @@ void NoteConnectionEnded(const char *reason, bool taken_over)
 {
     if (!link.stable)
         link.short_connections++;
-    bool suspect = taken_over || (link.protocol != MQTT_PROTOCOL_V5 &&
-                                  link.short_connections >= kShortConnectionsForTakeover);
+    // mosquitto 2.0 closes a taken-over connection without saying why, so a run of short
+    // connections counts as well.
+    bool suspect = taken_over || link.short_connections >= kShortConnectionsForTakeover;
     if (suspect && !link.takeover_logged) {
         char line[600];
         if (taken_over)

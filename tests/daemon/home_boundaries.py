@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""fuzzyfand at the edges of MQTT and Home Assistant, against a real mosquitto on 127.0.0.1:
+retained commands, a flood of commands, a second client with the same client_id, a broker that
+refuses subscriptions and publishes, and percentage commands that are not whole numbers.
+
+    home_boundaries.py <fuzzyfand> <work-dir> <case>
+
+Uses the broker, daemon and hwmon fixtures of home_mqtt.py; exits with 77 (a skip for CTest)
+when mosquitto or its clients are missing.
+"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import home_mqtt as hm  # noqa: E402
+
+PERCENTAGE_SET = "fuzzyfan/bathroom/fan/percentage/set"
+SWITCH_SET = "fuzzyfan/bathroom/fan/set"
+PRESET_SET = "fuzzyfan/bathroom/fan/preset/set"
+MQTT_FAN = ('mqtt_percentage_topic = "plug/fan/percentage"\nrpm_at_0 = 0\nrpm_at_100 = 1250\n')
+READING = '{"temperature":72,"humidity":45}'
+HWMON_FAN = ('hwmon = "nct6775"\npwm = "pwm1"\nmap = [[0, 0], [255, 1250]]\nmax_pwm = 250\n'
+             'rpm_at_0 = 0\nrpm_at_100 = 1250\n')
+
+
+def auto_at_49(state):
+    return state["mode"] == "auto" and state["percentage"] == 49
+
+
+def case_retained_commands(program, work):
+    """A retained OFF and a retained percentage left on the command topics are ignored at the
+    start and at every reconnect, each logged once; live commands still hold the fan, and a
+    percentage that is not a whole number 0..100 is refused."""
+    broker = hm.Broker(os.path.join(work, "broker"))
+    broker.start()
+    broker.publish(SWITCH_SET, "OFF", retain=True)
+    broker.publish(PERCENTAGE_SET, "30", retain=True)
+    broker.publish("zigbee2mqtt/bathroom", READING, retain=True)
+    daemon = hm.Daemon(program, os.path.join(work, "daemon"), hm.config_text(broker, fan=MQTT_FAN))
+    daemon.start()
+    try:
+        hm.wait_state(broker, "auto at 49 %", auto_at_49)
+        time.sleep(1.5)
+        assert auto_at_49(hm.state_of(broker)), hm.state_of(broker)
+        for topic in (SWITCH_SET, PERCENTAGE_SET):
+            lines = [l for l in daemon.log().splitlines() if "retained command ignored" in l
+                     and topic + ":" in l]
+            assert len(lines) == 1, daemon.log()
+        # A reload with other MQTT settings connects again: the retained commands come again.
+        with open(daemon.config) as f:
+            text = f.read()
+        with open(daemon.config, "w") as f:
+            f.write(text.replace('device_id = "bathroom"', 'device_id = "bathroom"\nstale_after = 200'))
+        daemon.process.send_signal(signal.SIGHUP)
+        hm.wait_for("the second connection", lambda: daemon.log().count(": connected") == 2)
+        time.sleep(1.5)
+        assert auto_at_49(hm.state_of(broker)), hm.state_of(broker)
+        assert daemon.log().count("retained command ignored") == 2, daemon.log()
+
+        # Live commands are obeyed; a percentage must be a whole number from 0 to 100.
+        broker.publish(PERCENTAGE_SET, "30")
+        hm.wait_state(broker, "manual at 30 %", lambda s: s["mode"] == "manual" and s["percentage"] == 30)
+        for payload in ("1e2", "37.5", "+40", "-0", "0x20", "100.0", "101"):
+            broker.publish(PERCENTAGE_SET, payload)
+        time.sleep(1)
+        state = hm.state_of(broker)
+        assert state["mode"] == "manual" and state["percentage"] == 30, state
+        assert daemon.log().count("command not understood") == 1, daemon.log()
+        broker.publish(PRESET_SET, "auto")
+        hm.wait_state(broker, "auto on the preset", auto_at_49)
+    finally:
+        daemon.stop()
+        broker.kill()
+
+
+def case_command_flood(program, work):
+    """10,000 percentage commands in a burst: one line for the flood, one for the override,
+    the rest counted as flood drops, and the fan entity still obeys afterwards."""
+    metrics_port = hm.free_port()
+    broker = hm.Broker(os.path.join(work, "broker"))
+    broker.start()
+    broker.publish("zigbee2mqtt/bathroom", READING, retain=True)
+    text = hm.config_text(broker, fan=MQTT_FAN)
+    daemon = hm.Daemon(program, os.path.join(work, "daemon"),
+                       text.replace("[mqtt]", f'[metrics]\nlisten = "127.0.0.1:{metrics_port}"\n\n[mqtt]'))
+    daemon.start()
+    try:
+        hm.wait_state(broker, "auto at 49 %", auto_at_49)
+        flood = "\n".join(str(i % 100) for i in range(10000))
+        subprocess.run(["mosquitto_pub", "-h", "127.0.0.1", "-p", str(broker.port), "-u", "tester",
+                        "-P", hm.TESTER_PASSWORD, "-t", PERCENTAGE_SET, "-l"],
+                       input=flood, text=True, check=True, timeout=60)
+        hm.wait_for("the flood counted", lambda: (hm.metric(hm.metrics_of(metrics_port),
+                    'fuzzyfan_mqtt_bad_payloads_total{reason="flood"}') or 0) >= 9000, timeout=30)
+        time.sleep(0.5)
+        lines = [l for l in daemon.log().splitlines() if PERCENTAGE_SET in l]
+        assert len(lines) <= 3, "\n".join(lines[:20])
+        assert sum("commands a second" in l for l in lines) == 1, lines
+        assert sum("manual override" in l for l in lines) == 1, lines
+        assert daemon.alive()
+        # After the episode, a command holds the fan again and its line tells of the rest.
+        time.sleep(hm_quiet())
+        broker.publish(PERCENTAGE_SET, "64")
+        hm.wait_state(broker, "manual at 64 %", lambda s: s["mode"] == "manual" and s["percentage"] == 64)
+        last = [l for l in daemon.log().splitlines() if "manual override" in l][-1]
+        assert "64 %" in last and "earlier changes not logged" in last, last
+    finally:
+        daemon.stop()
+        broker.kill()
+
+
+def hm_quiet():
+    """A little more than the 5 s of quiet that ends an episode."""
+    return 5.5
+
+
+CLIENT_ID = "fuzzyfand-shared"
+
+
+def connections(broker):
+    """The times (broker's clock, seconds) at which a client with CLIENT_ID connected."""
+    with open(broker.log.name, errors="replace") as log:
+        return [int(m.group(1)) for m in
+                re.finditer(r"^(\d+): New client connected from \S+ as " + CLIENT_ID + r" \(",
+                            log.read(), re.M)]
+
+
+def case_duplicate_client_id(program, work):
+    """Two daemons with one client_id take the connection from each other: the backoff grows
+    instead of resetting at each CONNACK, each says once that another client uses its
+    client_id, and the hwmon fan stays on the controller's speed meanwhile."""
+    root, device = hm.hwmon_tree(work)
+    broker = hm.Broker(os.path.join(work, "broker"))
+    broker.start()
+    broker.publish("zigbee2mqtt/bathroom", READING, retain=True)
+    fan = HWMON_FAN
+    first = hm.Daemon(program, os.path.join(work, "first"),
+                      hm.config_text(broker, fan=fan, top=f'hwmon_root = "{root}"\n')
+                      .replace('"fuzzyfand-bathroom"', f'"{CLIENT_ID}"'))
+    second = hm.Daemon(program, os.path.join(work, "second"),
+                       hm.config_text(broker, fan=MQTT_FAN).replace('"fuzzyfand-bathroom"', f'"{CLIENT_ID}"')
+                       .replace('device_id = "bathroom"', 'device_id = "cellar"'))
+    pwm_seen = set()
+    stop = threading.Event()
+
+    def sample():
+        while not stop.is_set():
+            value = hm.read_int(os.path.join(device, "pwm1"))
+            if value is not None:
+                pwm_seen.add(value)
+            stop.wait(0.1)
+
+    first.start()
+    try:
+        hm.wait_for("the fan on the controller's speed",
+                    lambda: hm.read_int(os.path.join(device, "pwm1")) in (125, 126))
+        sampler = threading.Thread(target=sample, daemon=True)
+        sampler.start()
+        second.start()
+        window = 40
+        time.sleep(window)
+        times = connections(broker)
+        stop.set()
+        sampler.join()
+        print(f"connections with one client_id in {window} s: {len(times)}, at {times}")
+        # Resetting at each CONNACK gives about one a second; doubling gives about ten.
+        assert len(times) <= 16, times
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        assert gaps and max(gaps[-2:]) >= 6, gaps
+        said = [len(re.findall("another client (?:may )?uses? client_id", d.log())) for d in (first, second)]
+        assert max(said) == 1 and min(said) <= 1, said
+        assert f'client_id "{CLIENT_ID}"' in first.log() + second.log()
+        # The fan never left the controller's speed (max_pwm would be the fault's).
+        assert pwm_seen <= {125, 126}, pwm_seen
+        assert first.alive() and second.alive()
+    finally:
+        stop.set()
+        second.stop()
+        first.stop()
+        broker.kill()
+    assert hm.read_int(os.path.join(device, "pwm1_enable")) == 2
+
+
+def case_refusals(program, work):
+    """A broker whose ACL denies the daemon its humidity topic and its state topic: the refused
+    publish is logged once with MQTT 5's reason, and the missing humidity takes the fan to
+    max_pwm. (mosquitto's acl_file grants every subscription and filters at delivery, so the
+    humidity is missed without a refused SUBACK.)"""
+    root, device = hm.hwmon_tree(work)
+    broker = hm.Broker(os.path.join(work, "broker"))
+    with open(os.path.join(broker.folder, "acl"), "w") as out:
+        out.write("user fuzzyfan\n"
+                  "topic readwrite fuzzyfan/bathroom/availability\n"
+                  "topic readwrite fuzzyfan/bathroom/fan/#\n"
+                  "topic read sensors/allowed/#\n"
+                  "topic readwrite homeassistant/#\n"
+                  "user tester\n"
+                  "topic readwrite #\n")
+    broker.start()
+    fan = HWMON_FAN
+    daemon = hm.Daemon(program, os.path.join(work, "daemon"),
+                       hm.config_text(broker, fan=fan, top=f'hwmon_root = "{root}"\n',
+                                      temperature='mqtt_topic = "sensors/allowed/temperature"\nunit = "F"\n',
+                                      humidity='mqtt_topic = "sensors/denied/humidity"\n'))
+    daemon.start()
+    try:
+        hm.wait_for("a connection", lambda: broker.retained(hm.AVAILABILITY) == "online")
+        for value in ("72", "73", "74"):
+            broker.publish("sensors/allowed/temperature", value)
+            broker.publish("sensors/denied/humidity", "45")
+            time.sleep(0.7)
+        hm.wait_for("max_pwm without humidity", lambda: hm.read_int(os.path.join(device, "pwm1")) == 250)
+        log = daemon.log()
+        publish = [l for l in log.splitlines() if "refused the publish on fuzzyfan/bathroom/state" in l]
+        assert len(publish) == 1, log
+        # MQTT 5's reason code 0x87, as mosquitto's ACL gives it in the PUBACK.
+        assert "Not authorized (0x87)" in publish[0], log
+        assert "refused the publish on fuzzyfan/bathroom/availability" not in log
+        assert "(MQTT 3.1.1)" not in log
+        assert hm.state_of(broker) is None
+        assert daemon.alive()
+        assert daemon.stop() == 0
+        assert hm.read_int(os.path.join(device, "pwm1")) == 77
+    finally:
+        daemon.stop()
+        broker.kill()
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
+        print(f"usage: {sys.argv[0]} <fuzzyfand> <work-dir> <{'|'.join(CASES)}>", file=sys.stderr)
+        return 2
+    hm.need("mosquitto", "mosquitto_pub", "mosquitto_sub", "mosquitto_passwd", "curl")
+    return hm.run_case(CASES, os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
