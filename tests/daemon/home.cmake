@@ -51,6 +51,7 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         home_boundaries command_flood FuzzyfandLogsACommandFloodOnceAndCountsTheRest
         home_boundaries duplicate_client_id FuzzyfandBacksOffAndNamesASecondClientWithItsClientId
         home_boundaries refusals FuzzyfandLogsARefusedPublishOnceAndKeepsTheFanSafe
+        home_boundaries subscription_refused FuzzyfandLogsARefusedSubscriptionOnceWithItsReason
         ha_schema_check daemon FuzzyfandDiscoveryPassesHomeAssistantsRulesInEveryState
         ha_schema_check broken HomeAssistantRulesCheckRefusesBrokenDiscoveryPayloads)
     if(EXISTS /usr/bin/python3)

@@ -8,6 +8,7 @@ refuses subscriptions and publishes, and percentage commands that are not whole 
 Uses the broker, daemon and hwmon fixtures of home_mqtt.py; exits with 77 (a skip for CTest)
 when mosquitto or its clients are missing.
 """
+import glob
 import os
 import re
 import signal
@@ -226,6 +227,73 @@ def case_refusals(program, work):
         assert daemon.alive()
         assert daemon.stop() == 0
         assert hm.read_int(os.path.join(device, "pwm1")) == 77
+    finally:
+        daemon.stop()
+        broker.kill()
+
+
+def dynamic_security_plugin():
+    """mosquitto's dynamic security plugin, which can refuse subscriptions, or None."""
+    found = glob.glob("/usr/lib/*/mosquitto_dynamic_security.so") + \
+        glob.glob("/usr/lib/mosquitto_dynamic_security.so")
+    return found[0] if found else None
+
+
+def case_subscription_refused(program, work):
+    """A broker whose dynamic security refuses the daemon its humidity subscription (SUBACK
+    0x87) and its state topic (PUBACK 0x87): each refusal is logged once, the fan goes to
+    max_pwm for want of humidity, and the allowed input still arrives."""
+    plugin = dynamic_security_plugin()
+    if not plugin or not hm.shutil.which("mosquitto_ctrl"):
+        print("SKIP: mosquitto's dynamic security plugin or mosquitto_ctrl is missing")
+        sys.exit(hm.SKIP)
+    root, device = hm.hwmon_tree(work)
+    broker = hm.Broker(os.path.join(work, "broker"))
+    config = os.path.join(broker.folder, "dynsec.json")
+    hm.run("mosquitto_ctrl", "dynsec", "init", config, "admin", "admin-pw")
+    with open(broker.conf, "w") as out:
+        out.write(f"per_listener_settings false\nallow_anonymous false\npersistence false\n"
+                  f"user root\nplugin {plugin}\nplugin_opt_config_file {config}\n"
+                  f"listener {broker.port} 127.0.0.1\n")
+    broker.start()
+
+    def ctrl(*args):
+        hm.run("mosquitto_ctrl", "-h", "127.0.0.1", "-p", str(broker.port), "-u", "admin",
+               "-P", "admin-pw", "dynsec", *args)
+
+    ctrl("createClient", "tester", "-p", hm.TESTER_PASSWORD)
+    ctrl("createRole", "everything")
+    for acl in ("publishClientSend", "subscribePattern"):
+        ctrl("addRoleACL", "everything", acl, "#", "allow")
+    ctrl("addClientRole", "tester", "everything")
+    ctrl("createClient", "fuzzyfan", "-p", hm.PASSWORD)
+    ctrl("createRole", "daemon")
+    # The higher priority is checked first.
+    ctrl("addRoleACL", "daemon", "subscribePattern", "sensors/denied/#", "deny", "10")
+    ctrl("addRoleACL", "daemon", "publishClientSend", "fuzzyfan/bathroom/state", "deny", "10")
+    for acl in ("publishClientSend", "subscribePattern"):
+        ctrl("addRoleACL", "daemon", acl, "#", "allow", "0")
+    ctrl("addClientRole", "fuzzyfan", "daemon")
+    daemon = hm.Daemon(program, os.path.join(work, "daemon"),
+                       hm.config_text(broker, fan=HWMON_FAN, top=f'hwmon_root = "{root}"\n',
+                                      temperature='mqtt_topic = "sensors/allowed/temperature"\nunit = "F"\n',
+                                      humidity='mqtt_topic = "sensors/denied/humidity"\n'))
+    daemon.start()
+    try:
+        hm.wait_for("a connection", lambda: broker.retained(hm.AVAILABILITY) == "online")
+        for value in ("72", "73", "74"):
+            broker.publish("sensors/allowed/temperature", value)
+            broker.publish("sensors/denied/humidity", "45")
+            time.sleep(0.7)
+        hm.wait_for("the temperature read", lambda: "temperature sensor reads again" in daemon.log())
+        hm.wait_for("max_pwm without humidity", lambda: hm.read_int(os.path.join(device, "pwm1")) == 250)
+        log = daemon.log()
+        refused = {kind: [l for l in log.splitlines() if f"refused the {kind}" in l]
+                   for kind in ("subscription to sensors/denied/humidity", "publish on fuzzyfan/bathroom/state")}
+        for kind, lines in refused.items():
+            assert len(lines) == 1 and "Not authorized (0x87)" in lines[0], (kind, log)
+        assert log.count("refused the") == 2, log
+        assert daemon.alive()
     finally:
         daemon.stop()
         broker.kill()
