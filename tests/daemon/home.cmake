@@ -52,6 +52,7 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         home_boundaries duplicate_client_id FuzzyfandBacksOffAndNamesASecondClientWithItsClientId
         home_boundaries refusals FuzzyfandLogsARefusedPublishOnceAndKeepsTheFanSafe
         home_boundaries subscription_refused FuzzyfandLogsARefusedSubscriptionOnceWithItsReason
+        home_boundaries mqtt311_broker FuzzyfandSpeaksMqtt311ToABrokerThatRefusesMqtt5
         ha_schema_check daemon FuzzyfandDiscoveryPassesHomeAssistantsRulesInEveryState
         ha_schema_check broken HomeAssistantRulesCheckRefusesBrokenDiscoveryPayloads)
     if(EXISTS /usr/bin/python3)

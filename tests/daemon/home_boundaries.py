@@ -11,7 +11,9 @@ when mosquitto or its clients are missing.
 import glob
 import os
 import re
+import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -244,7 +246,7 @@ def case_subscription_refused(program, work):
     0x87) and its state topic (PUBACK 0x87): each refusal is logged once, the fan goes to
     max_pwm for want of humidity, and the allowed input still arrives."""
     plugin = dynamic_security_plugin()
-    if not plugin or not hm.shutil.which("mosquitto_ctrl"):
+    if not plugin or not shutil.which("mosquitto_ctrl"):
         print("SKIP: mosquitto's dynamic security plugin or mosquitto_ctrl is missing")
         sys.exit(hm.SKIP)
     root, device = hm.hwmon_tree(work)
@@ -297,6 +299,128 @@ def case_subscription_refused(program, work):
     finally:
         daemon.stop()
         broker.kill()
+
+
+class Mqtt311Broker:
+    """A broker that speaks MQTT 3.1.1 only, as its standard says one must: a CONNECT of another
+    protocol level gets CONNACK return code 0x01 (unacceptable protocol level) and the
+    connection is closed (3.1.1 section 3.1.2.2); a level-4 CONNECT is accepted, SUBSCRIBE gets
+    its SUBACK, a QoS 1 PUBLISH its PUBACK, PINGREQ its PINGRESP. Debian 12 has no such broker."""
+
+    def __init__(self):
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(8)
+        self.port = self.server.getsockname()[1]
+        self.levels = []  # the protocol level of each CONNECT, in order
+        self.retained = {}  # topic: payload of each retained PUBLISH
+        self.lock = threading.Lock()
+        self.closed = False
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while not self.closed:
+            try:
+                client, _ = self.server.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.serve, args=(client,), daemon=True).start()
+
+    @staticmethod
+    def read_exactly(client, count):
+        data = b""
+        while len(data) < count:
+            chunk = client.recv(count - len(data))
+            if not chunk:
+                raise EOFError
+            data += chunk
+        return data
+
+    def packet(self, client):
+        first = self.read_exactly(client, 1)[0]
+        length, shift = 0, 0
+        while True:
+            byte = self.read_exactly(client, 1)[0]
+            length |= (byte & 0x7F) << shift
+            shift += 7
+            if not byte & 0x80:
+                break
+        return first, self.read_exactly(client, length)
+
+    @staticmethod
+    def answer(client, data):
+        # A client that has gone still has its last packets to read, as a broker reads them.
+        try:
+            client.sendall(data)
+        except OSError:
+            pass
+
+    def serve(self, client):
+        with client:
+            try:
+                first, body = self.packet(client)
+                name_length = int.from_bytes(body[0:2], "big")
+                level = body[2 + name_length]
+                with self.lock:
+                    self.levels.append(level)
+                if first >> 4 != 1 or level != 4:
+                    self.answer(client, bytes([0x20, 0x02, 0x00, 0x01]))
+                    return
+                self.answer(client, bytes([0x20, 0x02, 0x00, 0x00]))
+                while True:
+                    first, body = self.packet(client)
+                    kind, flags = first >> 4, first & 0x0F
+                    if kind == 8:  # SUBSCRIBE: one granted QoS per filter
+                        codes, at = [], 2
+                        while at < len(body):
+                            at += 2 + int.from_bytes(body[at:at + 2], "big")
+                            codes.append(min(body[at], 1))
+                            at += 1
+                        self.answer(client, bytes([0x90, 2 + len(codes)]) + body[0:2] + bytes(codes))
+                    elif kind == 3:  # PUBLISH
+                        topic_length = int.from_bytes(body[0:2], "big")
+                        topic = body[2:2 + topic_length].decode()
+                        at = 2 + topic_length
+                        qos = (flags >> 1) & 3
+                        if flags & 1:
+                            with self.lock:
+                                self.retained[topic] = body[at + (2 if qos else 0):].decode(errors="replace")
+                        if qos:
+                            self.answer(client, bytes([0x40, 0x02]) + body[at:at + 2])
+                    elif kind == 12:  # PINGREQ
+                        self.answer(client, bytes([0xD0, 0x00]))
+                    elif kind == 14:  # DISCONNECT
+                        return
+            except (EOFError, OSError):
+                return
+
+    def close(self):
+        self.closed = True
+        self.server.close()
+
+
+def case_mqtt311_broker(program, work):
+    """A broker that answers MQTT 5's CONNECT with "unacceptable protocol level" gets a 3.1.1
+    CONNECT at once, without waiting out a backoff, and the daemon then works over 3.1.1."""
+    broker = Mqtt311Broker()
+    text = hm.config_text(broker, fan=MQTT_FAN)
+    daemon = hm.Daemon(program, os.path.join(work, "daemon"), text)
+    daemon.start()
+    try:
+        hm.wait_for("online over 3.1.1", lambda: broker.retained.get(hm.AVAILABILITY) == "online")
+        assert broker.levels[:2] == [5, 4], broker.levels
+        assert hm.DISCOVERY in broker.retained
+        log = daemon.log()
+        assert log.count("does not speak MQTT 5; using MQTT 3.1.1") == 1, log
+        assert ": connected (MQTT 3.1.1)" in log and "refused the" not in log, log
+        # The fallback is no failure: no retry line, and no wait before the 3.1.1 attempt.
+        assert "retrying" not in log, log
+        assert daemon.stop() == 0
+        hm.wait_for("offline on stopping", lambda: broker.retained.get(hm.AVAILABILITY) == "offline",
+                    timeout=5)
+    finally:
+        daemon.stop()
+        broker.close()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
