@@ -10,10 +10,8 @@ namespace
 {
 
 struct SensorEntity {
-    // The component's key and its unique_id's last part. unique_ids are
-    // fuzzyfan_<device_id>_<object_id>; as no object_id ends in "_" followed by another
-    // object_id, two devices can never share one (device "x" with "target_rpm" and device
-    // "x_target" with "rpm" did, before the measured speed became "fan_rpm").
+    // The component's key and the end of its unique_id fuzzyfan_<device_id>_<object_id>: no
+    // object_id ends in "_" and another object_id, so no two devices can share a unique_id.
     const char *object_id;
     const char *name;
     const char *value_key;

@@ -205,9 +205,22 @@ def case_refusals(program, work):
                   "user tester\n"
                   "topic readwrite #\n")
     broker.start()
-    fan = HWMON_FAN
+    try:
+        log = run_without_humidity(program, work, broker, root, device)
+    finally:
+        broker.kill()
+    publish = [l for l in log.splitlines() if "refused the publish on fuzzyfan/bathroom/state" in l]
+    assert len(publish) == 1, log
+    # MQTT 5's reason code 0x87, as mosquitto's ACL gives it in the PUBACK.
+    assert "Not authorized (0x87)" in publish[0], log
+    assert "refused the publish on fuzzyfan/bathroom/availability" not in log
+
+
+def run_without_humidity(program, work, broker, root, device):
+    """A daemon on a hwmon fan whose humidity topic the broker denies it: its log once the fan
+    has gone to max_pwm for want of humidity and the daemon has stopped, its fan given back."""
     daemon = hm.Daemon(program, os.path.join(work, "daemon"),
-                       hm.config_text(broker, fan=fan, top=f'hwmon_root = "{root}"\n',
+                       hm.config_text(broker, fan=HWMON_FAN, top=f'hwmon_root = "{root}"\n',
                                       temperature='mqtt_topic = "sensors/allowed/temperature"\nunit = "F"\n',
                                       humidity='mqtt_topic = "sensors/denied/humidity"\n'))
     daemon.start()
@@ -217,21 +230,16 @@ def case_refusals(program, work):
             broker.publish("sensors/allowed/temperature", value)
             broker.publish("sensors/denied/humidity", "45")
             time.sleep(0.7)
+        hm.wait_for("the temperature read", lambda: "temperature sensor reads again" in daemon.log())
         hm.wait_for("max_pwm without humidity", lambda: hm.read_int(os.path.join(device, "pwm1")) == 250)
-        log = daemon.log()
-        publish = [l for l in log.splitlines() if "refused the publish on fuzzyfan/bathroom/state" in l]
-        assert len(publish) == 1, log
-        # MQTT 5's reason code 0x87, as mosquitto's ACL gives it in the PUBACK.
-        assert "Not authorized (0x87)" in publish[0], log
-        assert "refused the publish on fuzzyfan/bathroom/availability" not in log
-        assert "(MQTT 3.1.1)" not in log
-        assert hm.state_of(broker) is None
+        assert "(MQTT 3.1.1)" not in daemon.log()
+        assert hm.state_of(broker) is None, "the denied state topic holds a state"
         assert daemon.alive()
         assert daemon.stop() == 0
         assert hm.read_int(os.path.join(device, "pwm1")) == 77
+        return daemon.log()
     finally:
         daemon.stop()
-        broker.kill()
 
 
 def dynamic_security_plugin():
@@ -276,29 +284,14 @@ def case_subscription_refused(program, work):
     for acl in ("publishClientSend", "subscribePattern"):
         ctrl("addRoleACL", "daemon", acl, "#", "allow", "0")
     ctrl("addClientRole", "fuzzyfan", "daemon")
-    daemon = hm.Daemon(program, os.path.join(work, "daemon"),
-                       hm.config_text(broker, fan=HWMON_FAN, top=f'hwmon_root = "{root}"\n',
-                                      temperature='mqtt_topic = "sensors/allowed/temperature"\nunit = "F"\n',
-                                      humidity='mqtt_topic = "sensors/denied/humidity"\n'))
-    daemon.start()
     try:
-        hm.wait_for("a connection", lambda: broker.retained(hm.AVAILABILITY) == "online")
-        for value in ("72", "73", "74"):
-            broker.publish("sensors/allowed/temperature", value)
-            broker.publish("sensors/denied/humidity", "45")
-            time.sleep(0.7)
-        hm.wait_for("the temperature read", lambda: "temperature sensor reads again" in daemon.log())
-        hm.wait_for("max_pwm without humidity", lambda: hm.read_int(os.path.join(device, "pwm1")) == 250)
-        log = daemon.log()
-        refused = {kind: [l for l in log.splitlines() if f"refused the {kind}" in l]
-                   for kind in ("subscription to sensors/denied/humidity", "publish on fuzzyfan/bathroom/state")}
-        for kind, lines in refused.items():
-            assert len(lines) == 1 and "Not authorized (0x87)" in lines[0], (kind, log)
-        assert log.count("refused the") == 2, log
-        assert daemon.alive()
+        log = run_without_humidity(program, work, broker, root, device)
     finally:
-        daemon.stop()
         broker.kill()
+    for kind in ("subscription to sensors/denied/humidity", "publish on fuzzyfan/bathroom/state"):
+        lines = [l for l in log.splitlines() if f"refused the {kind}" in l]
+        assert len(lines) == 1 and "Not authorized (0x87)" in lines[0], (kind, log)
+    assert log.count("refused the") == 2, log
 
 
 class Mqtt311Broker:
