@@ -1,7 +1,6 @@
 // The fan entity's percentage commands and the discovery's unique_ids at their edges.
 #include <cstring>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -38,15 +37,17 @@ TEST(HaDiscovery, UniqueIdsOfDifferentDevicesNeverCollide)
     const char *const kDevices[] = {"x",         "x_target", "x_fan",         "x_target_rpm",
                                     "x_fan_rpm", "x_rpm",    "x_temperature", "x_humidity"};
     std::set<std::string> seen;
-    std::regex unique_id(R"re("unique_id":"([^"]+)")re");
+    const std::string key = R"("unique_id":")";
     for (const char *device : kDevices) {
         MqttTopics topics;
         ASSERT_TRUE(MakeMqttTopics("fuzzyfan", device, "homeassistant", &topics));
         char out[kDiscoveryJsonBytes];
         std::string text(out, BuildDiscoveryJson(topics, device, true, "1.0.0", out));
         int count = 0;
-        for (std::sregex_iterator it(text.begin(), text.end(), unique_id), end; it != end; ++it) {
-            EXPECT_TRUE(seen.insert((*it)[1]).second) << (*it)[1] << " of device " << device;
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+            at += key.size();
+            std::string id = text.substr(at, text.find('"', at) - at);
+            EXPECT_TRUE(seen.insert(id).second) << id << " of device " << device;
             count++;
         }
         EXPECT_EQ(count, 5) << text;
