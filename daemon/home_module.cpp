@@ -395,7 +395,7 @@ bool StartMetrics(const Config &config, char *why, std::size_t why_size)
     const std::string &token_file = config.metrics_token_file;
     char reason[512];
     if (!token_file.empty() && !ReadSecretFile(token_file.c_str(), token, reason, sizeof reason)) {
-        std::snprintf(why, why_size, "metrics: token_file %s", reason);
+        std::snprintf(why, why_size, "metrics: token_file %.400s", reason);
         return false;
     }
     const char *listen = config.metrics_listen.c_str();
