@@ -52,9 +52,12 @@ int Restore(const Config &config)
         return RestoreWithoutConfig(config.state_dir);
     FanSink fan;
     std::string error;
+    // A fan that is gone can have nothing saved that this run could put back; whatever the
+    // state files still name is restored, and nothing at all is not an error.
     if (!OpenHwmonPwmSink(config, &fan, &error)) {
-        LogLine(LogLevel::kError, "fan: %s", error.c_str());
-        return 1;
+        LogLine(LogLevel::kWarning, "fan: %s; restoring what %s holds", error.c_str(),
+                config.state_dir.c_str());
+        return RestoreWithoutConfig(config.state_dir);
     }
     bool nothing = false;
     if (!fan.restore(&fan, &nothing, &error)) {
