@@ -126,15 +126,15 @@ controlling() {
 }
 
 # 10: installed with the example configuration, whose sht3x and pwmfan this machine lacks, the
-# unit is enabled and loaded but not started.
+# unit is loaded but neither enabled nor started, and the install says why.
 cp "$deb" "$root/root/fuzzyfan.deb"
 install_log=$(inside dpkg -i /root/fuzzyfan.deb 2>&1) || fail "dpkg -i failed: $install_log"
-[[ $(inside systemctl is-enabled "$unit") == enabled ]] || fail "the unit is not enabled on install"
-[[ $(prop LoadState) == loaded && $(prop NeedDaemonReload) == no ]] ||
-    fail "systemd was not reloaded on install"
+echo "$install_log"
+[[ $(prop LoadState) == loaded && $(prop UnitFileState) == disabled ]] ||
+    fail "the unit is $(prop LoadState), $(prop UnitFileState) after an install with the example"
 [[ $(prop ActiveState) == inactive && $(prop NRestarts) == 0 ]] ||
     fail "the unit started with the example configuration: $(prop ActiveState)"
-[[ $install_log == *"enabled but not started"* ]] || fail "the install does not say why: $install_log"
+[[ $install_log == *"not enabled or started: "*"temperature: "* ]] || fail "the install does not say why: $install_log"
 
 # The administrator's configuration for the fake tree, and a drop-in that lets the daemon write
 # it and makes the watchdog quick.
@@ -159,7 +159,7 @@ good_config
 mkdir -p "$root/etc/systemd/system/$unit.d"
 printf '[Service]\nReadWritePaths=%s\nWatchdogSec=3\n' "$fake" >"$root/etc/systemd/system/$unit.d/test.conf"
 inside systemctl daemon-reload
-inside systemctl start "$unit" || fail "the unit does not start on the fake tree"
+inside systemctl enable --now "$unit" 2>/dev/null || fail "the unit does not start on the fake tree"
 wait_for controlling || fail "the daemon does not drive the fake fan"
 status_reads() {
     [[ $(prop StatusText) == "72.00 F, 45.00 %, "* ]]
@@ -231,13 +231,24 @@ new_pid() {
 }
 wait_for new_pid || fail "the upgrade did not restart the unit"
 wait_for controlling || fail "the daemon does not drive the fan after the upgrade"
+[[ $(prop UnitFileState) == enabled ]] || fail "the upgrade did not keep the unit enabled"
 inside dpkg -r fuzzyfan >/dev/null 2>&1 || fail "dpkg -r failed"
 [[ $(prop ActiveState) != active ]] || fail "removal left the daemon running"
 own_settings || fail "removal did not give the fan its own settings back"
 [[ -f $root/etc/fuzzyfan/fuzzyfand.toml ]] || fail "removal took the configuration"
+[[ $(prop LoadState) == masked ]] || fail "the removed unit is $(prop LoadState), not masked"
 inside dpkg -P fuzzyfan >/dev/null 2>&1 || fail "dpkg -P failed"
 for path in /etc/fuzzyfan /var/lib/fuzzyfan /etc/systemd/system/multi-user.target.wants/$unit \
-    /var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also; do
+    /var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also /etc/systemd/system/$unit; do
     [[ ! -e $root$path && ! -L $root$path ]] || fail "purge left $path"
 done
+[[ $(prop LoadState) == not-found ]] || fail "the purged unit is $(prop LoadState)"
+
+# 10: a first install onto a configuration that describes the machine enables and starts it.
+mkdir -p "$root/etc/fuzzyfan"
+good_config
+inside dpkg --force-confold -i /root/fuzzyfan.deb >/dev/null 2>&1 || fail "the install onto a good configuration failed"
+[[ $(prop UnitFileState) == enabled && $(prop ActiveState) == active ]] ||
+    fail "the install onto a good configuration left the unit $(prop UnitFileState), $(prop ActiveState)"
+wait_for controlling || fail "the daemon does not drive the fan after the install"
 echo "passed after $((SECONDS - started)) s"
