@@ -45,6 +45,15 @@ mkdir -p "$state"
 started=$SECONDS
 {
     flock 9
+    # A machine that an earlier run left booted (killed before its trap ran) goes first.
+    if [[ -f $state/nspawn.pid ]]; then
+        read -r old_nspawn old_init <"$state/nspawn.pid" || true
+        if [[ $(tr '\0' ' ' <"/proc/$old_nspawn/cmdline" 2>/dev/null) == *"systemd-nspawn"*" -D $root"* ]]; then
+            kill -KILL "$old_nspawn" ${old_init:+"$old_init"} 2>/dev/null || true
+            sleep 1
+        fi
+        rm -f "$state/nspawn.pid"
+    fi
     make_debian_root "$arch" "$base" systemd systemd-sysv dbus "${depends[@]}" ||
         skip "debootstrap could not make a Debian 12 root (see $base.log)"
     rm -rf "$root"
@@ -60,13 +69,17 @@ shutdown_machine() {
     kill -TERM "$nspawn_pid" 2>/dev/null || true
     local i
     for ((i = 0; i < 300; i++)); do
-        kill -0 "$nspawn_pid" 2>/dev/null || return 0
+        if ! kill -0 "$nspawn_pid" 2>/dev/null; then
+            rm -f "$state/nspawn.pid"
+            return 0
+        fi
         sleep 0.1
     done
     echo "the machine did not power off within 30 s; killed" >&2
     kill -KILL "$nspawn_pid" 2>/dev/null || true
 }
 trap shutdown_machine EXIT
+trap 'exit 1' INT TERM
 systemd-nspawn -b --register=no --keep-unit --quiet --console=passive -D "$root" \
     >"$state/boot.log" 2>&1 &
 nspawn_pid=$!
@@ -77,6 +90,7 @@ for ((i = 0; i < 300; i++)); do
     sleep 0.1
 done
 [[ -n $pid1 ]] || skip "no systemd came up under systemd-nspawn: $(tail -n 5 "$state/boot.log")"
+echo "$nspawn_pid $pid1" >"$state/nspawn.pid"
 
 inside() {
     nsenter -t "$pid1" -a "$@"
@@ -157,7 +171,7 @@ EOF
 }
 good_config
 mkdir -p "$root/etc/systemd/system/$unit.d"
-printf '[Service]\nReadWritePaths=%s\nWatchdogSec=3\n' "$fake" >"$root/etc/systemd/system/$unit.d/test.conf"
+printf '[Service]\nReadWritePaths=%s\nWatchdogSec=5\n' "$fake" >"$root/etc/systemd/system/$unit.d/test.conf"
 inside systemctl daemon-reload
 inside systemctl enable --now "$unit" 2>/dev/null || fail "the unit does not start on the fake tree"
 wait_for controlling || fail "the daemon does not drive the fake fan"

@@ -4,6 +4,7 @@
 
 # The mirror that this machine's apt takes bookworm from.
 debian_mirror() {
+    # shellcheck disable=SC2016 # apt's own $(FIELD) placeholders
     apt-get indextargets --format '$(SITE) $(RELEASE)' 'Created-By: Packages' 2>/dev/null |
         awk '$2 == "bookworm" { print $1; exit }'
 }
