@@ -92,8 +92,9 @@ done
 [[ -n $pid1 ]] || skip "no systemd came up under systemd-nspawn: $(tail -n 5 "$state/boot.log")"
 echo "$nspawn_pid $pid1" >"$state/nspawn.pid"
 
+# Runs a command in the machine with a clean environment of its own.
 inside() {
-    nsenter -t "$pid1" -a "$@"
+    nsenter -t "$pid1" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"
 }
 # Polls a command for up to 60 s, for a loaded machine.
 wait_for() {
