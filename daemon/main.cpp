@@ -52,8 +52,8 @@ int Restore(const Config &config)
         return RestoreWithoutConfig(config.state_dir);
     FanSink fan;
     std::string error;
-    // A fan that is gone can have nothing saved that this run could put back; whatever the
-    // state files still name is restored, and nothing at all is not an error.
+    // A fan whose device is gone is no error by itself: what the state files hold is restored,
+    // and with nothing saved there is nothing to do.
     if (!OpenHwmonPwmSink(config, &fan, &error)) {
         LogLine(LogLevel::kWarning, "fan: %s; restoring what %s holds", error.c_str(),
                 config.state_dir.c_str());
