@@ -252,6 +252,7 @@ inside dpkg -r fuzzyfan >/dev/null 2>&1 || fail "dpkg -r failed"
 own_settings || fail "removal did not give the fan its own settings back"
 [[ -f $root/etc/fuzzyfan/fuzzyfand.toml ]] || fail "removal took the configuration"
 [[ $(prop LoadState) == masked ]] || fail "the removed unit is $(prop LoadState), not masked"
+[[ -d $root/var/lib/fuzzyfan ]] || fail "the unit's StateDirectory was never made"
 inside dpkg -P fuzzyfan >/dev/null 2>&1 || fail "dpkg -P failed"
 for path in /etc/fuzzyfan /var/lib/fuzzyfan /etc/systemd/system/multi-user.target.wants/$unit \
     /var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also /etc/systemd/system/$unit; do
