@@ -13,6 +13,7 @@ namespace
 struct StepRun {
     double overshoot = 0;       // the most the speed went past the new target, as a share of it
     double settle_seconds = -1; // after the step, when the speed entered 2 % of it for good
+    int pwm_changes_late = 0;   // pwm changes in the last quarter of the minute after the step
 };
 
 // Steadies the fan on from under the loop for a minute, then steps the target to to.
@@ -35,8 +36,12 @@ StepRun StepTarget(const PwmMap &map, double from, double to, double period)
         else if (run.settle_seconds < 0)
             run.settle_seconds = t + into;
     };
-    for (; t < 60; t += period)
-        RunCycle(&state, &fan, map, limits, float(to), period, watch);
+    int previous_pwm = -1;
+    for (; t < 60; t += period) {
+        int pwm = RunCycle(&state, &fan, map, limits, float(to), period, watch).pwm;
+        run.pwm_changes_late += t > 45 && pwm != previous_pwm;
+        previous_pwm = pwm;
+    }
     return run;
 }
 
@@ -68,6 +73,7 @@ TEST(TargetStep, ExactTableFollowsWithin2PercentOvershootIn3PeriodsPlusInertia)
             EXPECT_LE(run.overshoot, 0.02) << step.from << " -> " << step.to << ", " << period;
             EXPECT_GE(run.settle_seconds, 0) << step.from << " -> " << step.to << ", " << period;
             EXPECT_LE(run.settle_seconds, bar) << step.from << " -> " << step.to << ", " << period;
+            EXPECT_LE(run.pwm_changes_late, 1) << step.from << " -> " << step.to << ", " << period;
         }
     }
 }
@@ -85,6 +91,7 @@ TEST(TargetStep, GuessedTableSettlesWithin20Seconds)
                         step.from, step.to, period, 100 * run.overshoot, run.settle_seconds);
             EXPECT_GE(run.settle_seconds, 0) << step.from << " -> " << step.to << ", " << period;
             EXPECT_LE(run.settle_seconds, 20) << step.from << " -> " << step.to << ", " << period;
+            EXPECT_LE(run.pwm_changes_late, 1) << step.from << " -> " << step.to << ", " << period;
         }
     }
 }
