@@ -98,6 +98,10 @@ bool StorePwm(int *to, const toml::node &value, std::string *why)
     return true;
 }
 
+// The highest speed a configured rpm may give; above it a number is a mistake, and a float
+// would turn 1e308 into infinity.
+constexpr double kMaxRpm = 100000;
+
 bool StoreMap(PwmMap *map, const toml::node &value, std::string *why)
 {
     const toml::array &points = *value.as_array();
@@ -116,14 +120,24 @@ bool StoreMap(PwmMap *map, const toml::node &value, std::string *why)
         int64_t pwm = *pair->get(0)->value<int64_t>();
         double rpm = Number(*pair->get(1));
         int i = map->count;
-        if (pwm < 0 || pwm > kPwmFull || rpm < 0 || (i > 0 && pwm <= map->pwm[i - 1]) ||
-            (i > 0 && rpm < map->rpm[i - 1])) {
-            *why = "pwm must rise within 0..255 and rpm must not fall below 0 or the rpm before";
+        if (pwm < 0 || pwm > kPwmFull || (i > 0 && pwm <= map->pwm[i - 1])) {
+            *why = "pwm must rise within 0..255";
+            return false;
+        }
+        // Written so that NaN fails too: it compares false with everything.
+        if (!(rpm >= 0 && rpm <= kMaxRpm) || (i > 0 && !(rpm >= map->rpm[i - 1]))) {
+            *why = "rpm must be a finite number of 0 to 100000 that never falls below the rpm "
+                   "before";
             return false;
         }
         map->pwm[i] = int(pwm);
         map->rpm[i] = float(rpm);
         map->count++;
+    }
+    // A table that never rises gives no pwm for any speed.
+    if (!(map->rpm[map->count - 1] > map->rpm[0])) {
+        *why = "rpm must rise from the first point to the last";
+        return false;
     }
     return true;
 }
@@ -151,7 +165,7 @@ bool StoreRpm(double *to, bool *given, const toml::node &value, std::string *why
 {
     *to = Number(value);
     *given = true;
-    if (*to >= 0 && *to <= 100000)
+    if (*to >= 0 && *to <= kMaxRpm)
         return true;
     *why = "must be 0 to 100000 rpm";
     return false;
@@ -445,6 +459,12 @@ bool HasType(const toml::node &value, ValueType type)
     return false;
 }
 
+// A NUL would cut the text wherever it is handed on as a C string.
+bool HoldsNul(const toml::node &value)
+{
+    return value.is_string() && value.value<std::string_view>()->find('\0') != std::string::npos;
+}
+
 // The message every fault ends as: file, line, key, what is wrong.
 std::string ConfigFault(const char *path, int line, const std::string &key, const std::string &text)
 {
@@ -487,6 +507,11 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
         if (!HasType(value, row->type)) {
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
                                  std::string("must be ") + TypeName(row->type));
+            return false;
+        }
+        if (HoldsNul(value)) {
+            *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
+                                 "must not hold a NUL character (\\u0000)");
             return false;
         }
         if (!row->store(config, value, &why)) {
@@ -534,7 +559,40 @@ bool CheckSensor(const char *name, SensorConfig *sensor, const char *path, std::
     return true;
 }
 
-bool CheckFan(FanConfig *fan, const char *path, std::string *error)
+// Below this pwm (20 % duty) a fan may well stand still; a safe speed there that nothing shows
+// to turn the fan is warned about.
+constexpr int kLowSafePwm = 51;
+
+// max_pwm is the speed of every fault, so it must turn the fan: refused where pwm 0, start_pwm
+// or the map shows that it would not; warned about where nothing tells, as the tach then
+// reports a stall at max_pwm.
+bool CheckSafeSpeed(const FanConfig &fan, const char *path, std::vector<std::string> *warnings,
+                    std::string *error)
+{
+    int max_pwm = fan.limits.max_pwm;
+    if (max_pwm == 0) {
+        *error = ConfigFault(path, fan.line, "fan.max_pwm",
+                             "must be above 0: it is the safe speed, and pwm 0 stops the fan");
+        return false;
+    }
+    if (fan.map.count > 0 && RpmForPwm(fan.map, float(max_pwm)) <= 0) {
+        *error = ConfigFault(path, fan.line, "fan.max_pwm",
+                             "the map gives 0 rpm at max_pwm " + std::to_string(max_pwm) +
+                                 ": the safe speed would leave the fan standing");
+        return false;
+    }
+    if (!fan.has_start_pwm && fan.map.count == 0 && max_pwm < kLowSafePwm)
+        warnings->push_back(ConfigFault(
+            path, fan.line, "fan.max_pwm",
+            "allowed, but neither start_pwm nor map shows that the fan turns at the safe speed " +
+                std::to_string(max_pwm) +
+                "; if it does not, the tach reports a stall that max_pwm cannot end (give "
+                "start_pwm or a map)"));
+    return true;
+}
+
+bool CheckFan(FanConfig *fan, const char *path, std::vector<std::string> *warnings,
+              std::string *error)
 {
     bool mqtt = !fan->mqtt_percentage_topic.empty() || !fan->mqtt_rpm_topic.empty();
     bool hwmon = !fan->hwmon.empty() || !fan->pwm.empty() || !fan->tach.empty();
@@ -559,7 +617,7 @@ bool CheckFan(FanConfig *fan, const char *path, std::string *error)
             ConfigFault(path, fan->line, "fan.map", "missing key: a fan without tach needs a map");
         return false;
     }
-    return true;
+    return !hwmon || CheckSafeSpeed(*fan, path, warnings, error);
 }
 
 // The rules between [mqtt] and the MQTT keys of the other sections.
@@ -669,7 +727,7 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
     }
     return CheckSensor("temperature", &config->temperature, path, error) &&
            CheckSensor("humidity", &config->humidity, path, error) &&
-           CheckFan(&config->fan, path, error) && CheckMqtt(config, path, error);
+           CheckFan(&config->fan, path, &config->warnings, error) && CheckMqtt(config, path, error);
 }
 
 // Reads the file if it is a regular file that only its owner and root may write.
@@ -717,7 +775,7 @@ std::string StateDirForRestore(const char *path)
     try {
         toml::table root = toml::parse(text, std::string_view(path));
         if (const toml::node *node = root.get("state_dir"))
-            if (node->is_string() && StorePath(&dir, *node, &error))
+            if (node->is_string() && !HoldsNul(*node) && StorePath(&dir, *node, &error))
                 return dir;
     } catch (const toml::parse_error &) {
     }

@@ -5,6 +5,7 @@
 #define FUZZYFAND_CONFIG_H
 
 #include <string>
+#include <vector>
 
 #include "fan_control.h"
 #include "units.h"
@@ -75,8 +76,9 @@ struct Config {
     SensorConfig humidity;
     FanConfig fan;
     MqttConfig mqtt;
-    std::string metrics_listen;     // empty: no /metrics
-    std::string metrics_token_file; // empty: /metrics asks for no bearer token
+    std::string metrics_listen;        // empty: no /metrics
+    std::string metrics_token_file;    // empty: /metrics asks for no bearer token
+    std::vector<std::string> warnings; // what is allowed but worth a word, one line each
 };
 
 // Reads and checks the file at path. A file that anyone but its owner or root may write is

@@ -18,6 +18,12 @@ constexpr double kControlLogInterval = 60;
 constexpr float kNeutralTemperature = 72;
 constexpr float kNeutralHumidity = 45;
 
+void LogConfigWarnings(const Config &config)
+{
+    for (const std::string &warning : config.warnings)
+        LogLine(LogLevel::kWarning, "%s", warning.c_str());
+}
+
 std::string CalibrationPath(const Config &config, const FanSink &fan)
 {
     std::string path = StatePath(config.calibration_dir, fan.id);
@@ -109,8 +115,10 @@ std::string DescribeDaemon(const Daemon &daemon)
     return text;
 }
 
-// Reads one sensor; logs when a fault episode starts and when it ends.
-static bool ReadSensor(const SensorSource &source, const char *name, bool *failing, float *value)
+// Reads one sensor; logs when a fault episode starts, with what it does to the fan (nothing
+// without one, as in --once), and when it ends.
+static bool ReadSensor(const SensorSource &source, const char *name, bool has_fan, bool *failing,
+                       float *value)
 {
     double raw;
     char why[kWhySize];
@@ -122,7 +130,8 @@ static bool ReadSensor(const SensorSource &source, const char *name, bool *faili
     }
     if (!ok) {
         if (!*failing)
-            LogLine(LogLevel::kError, "%s sensor failed: %s; fan to max_pwm", name, why);
+            LogLine(LogLevel::kError, "%s sensor failed: %s; %s", name, why,
+                    has_fan ? "fan to max_pwm" : "the fan was not touched");
         *failing = true;
         return false;
     }
@@ -142,10 +151,10 @@ void ReadInputs(Daemon *daemon, double now, float *temperature_f, float *humidit
         state.temperature_f = kNeutralTemperature;
     if (!state.humidity_ok && !daemon->episodes.humidity)
         state.humidity_percent = kNeutralHumidity;
-    state.temperature_ok = ReadSensor(daemon->temperature, "temperature",
+    state.temperature_ok = ReadSensor(daemon->temperature, "temperature", daemon->has_fan,
                                       &daemon->episodes.temperature, &state.temperature_f);
-    state.humidity_ok = ReadSensor(daemon->humidity, "humidity", &daemon->episodes.humidity,
-                                   &state.humidity_percent);
+    state.humidity_ok = ReadSensor(daemon->humidity, "humidity", daemon->has_fan,
+                                   &daemon->episodes.humidity, &state.humidity_percent);
     *temperature_f = state.temperature_f;
     *humidity_percent = state.humidity_percent;
 }
@@ -196,9 +205,9 @@ static void LogStall(Daemon *daemon, bool stalled)
 {
     if (stalled && !daemon->episodes.stall)
         LogLine(LogLevel::kWarning,
-                "fan stalled: its tach read 0 for %d periods above start_pwm %d; fan to max_pwm %d",
-                kStallCycles, daemon->config.fan.limits.start_pwm,
-                daemon->config.fan.limits.max_pwm);
+                "fan stalled: its tach read 0 for %d periods while it was asked to turn; fan "
+                "to max_pwm %d",
+                kStallCycles, daemon->config.fan.limits.max_pwm);
     if (!stalled && daemon->episodes.stall)
         LogLine(LogLevel::kInfo, "fan turns again (%d rpm); control resumes",
                 daemon->state.measured_rpm);
@@ -210,7 +219,8 @@ static void LogStall(Daemon *daemon, bool stalled)
 static void WritePwm(Daemon *daemon, int pwm)
 {
     if (daemon->dry_run) {
-        LogLine(LogLevel::kInfo, "dry run: would write %d to %s (target %.2f rpm)", pwm,
+        LogLine(LogLevel::kInfo,
+                "dry run: would write %d to %s (target %.2f rpm, open loop from the table)", pwm,
                 daemon->fan.pwm_path.c_str(), double(daemon->state.target_rpm));
         return;
     }
@@ -254,7 +264,8 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
     LoopInput input;
     input.target_rpm = state.target_rpm;
     input.sensor_fault = !state.temperature_ok || !state.humidity_ok || !tach_ok;
-    input.has_tach = daemon->fan.has_tach;
+    // A dry run does not drive the fan, so its tach cannot close the loop: the table decides.
+    input.has_tach = daemon->fan.has_tach && !daemon->dry_run;
     input.measured_rpm = state.measured_rpm;
     input.period = period;
     LoopDecision decision = DecideFanPwm(&daemon->loop, daemon->map, fan.limits, input);

@@ -38,6 +38,9 @@ struct Daemon {
     Episodes episodes;
 };
 
+// Logs the configuration's warnings, one line each.
+void LogConfigWarnings(const Config &config);
+
 // The calibration table of a fan: <calibration_dir>/<fan id>.map.
 std::string CalibrationPath(const Config &config, const FanSink &fan);
 

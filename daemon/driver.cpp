@@ -44,7 +44,10 @@ double MonotonicSeconds()
 void StartLine(const char *what)
 {
     LogLine(LogLevel::kInfo, "%s%s: %s, period %g s", what,
-            driver.mode == RunMode::kDryRun ? " (dry run: the fan is not touched)" : "",
+            driver.mode == RunMode::kDryRun
+                ? " (dry run: the fan is not touched and the loop is not closed; the pwm logged is "
+                  "the table's for the target)"
+                : "",
             DescribeDaemon(driver.daemon).c_str(), driver.config.period);
 }
 
@@ -67,6 +70,7 @@ void Reload()
         RefuseReload(error);
         return;
     }
+    LogConfigWarnings(config);
     Daemon &current = driver.daemon;
     if (next.fan.pwm_path == current.fan.pwm_path) {
         // The same fan: its own settings stay those saved at the start, moved where the new

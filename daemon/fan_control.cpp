@@ -88,15 +88,25 @@ static int ClampPwm(double pwm, const FanLimits &limits)
     return int(std::lround(std::clamp(pwm, double(limits.min_pwm), double(limits.max_pwm))));
 }
 
-// Counts the cycles the tach has read 0 while the pwm that drove them was above start_pwm.
-static void TrackStall(LoopState *state, const FanLimits &limits, const LoopInput &input)
+bool AsksToTurn(const PwmMap &map, const FanLimits &limits, int pwm, bool wants_turning)
+{
+    return wants_turning && (pwm >= limits.start_pwm || RpmForPwm(map, float(pwm)) > 0);
+}
+
+int OpenLoopPwm(const PwmMap &map, const FanLimits &limits, float target_rpm)
+{
+    return ClampPwm(PwmForRpm(map, target_rpm), limits);
+}
+
+// Counts the cycles the tach has read 0 while the pwm that drove them asked the fan to turn.
+static void TrackStall(LoopState *state, const LoopInput &input)
 {
     if (!input.has_tach)
         return;
     if (input.measured_rpm > 0) {
         state->zero_tach_cycles = 0;
         state->stalled = false;
-    } else if (state->last_pwm > limits.start_pwm) {
+    } else if (state->asked_to_turn) {
         if (++state->zero_tach_cycles >= kStallCycles)
             state->stalled = true;
     } else {
@@ -104,37 +114,65 @@ static void TrackStall(LoopState *state, const FanLimits &limits, const LoopInpu
     }
 }
 
+// Keeps what the next cycle judges its tach reading by: the pwm, whether it asked the fan to
+// turn, the target it was aimed at and the reading it follows.
+static void Remember(LoopState *state, const PwmMap &map, const FanLimits &limits,
+                     const LoopInput &input, const LoopDecision &decision)
+{
+    bool wants_turning = decision.fault != Fault::kNone || input.target_rpm > 0;
+    state->asked_to_turn = AsksToTurn(map, limits, decision.pwm, wants_turning);
+    state->last_pwm = decision.pwm;
+    state->last_target = input.target_rpm;
+    state->last_rpm = input.has_tach ? input.measured_rpm : -1;
+}
+
+// Adds the error the table left to the correction, judging the reading (the answer to the
+// previous pwm) against the target that pwm was aimed at, since on the cycle a target jumps the
+// gap to the new one is the feed-forward's to close and not the table's error.
+static void Integrate(LoopState *state, const PwmMap &map, const LoopInput &input)
+{
+    bool running = input.has_tach && input.measured_rpm > 0;
+    if (!running || state->last_target < 0 || state->last_rpm < 0)
+        return;
+    double target = state->last_target;
+    double error = target - input.measured_rpm;
+    double pwm_per_rpm = PwmPerRpmAt(map, float(target));
+    // Only a fan that has nearly reached its speed shows the table's error: while it still
+    // closes the gap by itself, integrating the gap would wind up and overshoot.
+    int change = std::abs(input.measured_rpm - state->last_rpm);
+    bool steady = change <= kSteadyShare * target;
+    // An error smaller than half a pwm step cannot be corrected; chasing it would swap between
+    // two neighbouring pwm values for ever.
+    bool correctable = std::fabs(error) * pwm_per_rpm > 0.5;
+    if (steady && correctable)
+        state->correction += float(CorrectionGain(input.period) * pwm_per_rpm * error);
+}
+
 LoopDecision DecideFanPwm(LoopState *state, const PwmMap &map, const FanLimits &limits,
                           const LoopInput &input)
 {
     LoopDecision decision;
-    TrackStall(state, limits, input);
+    TrackStall(state, input);
     if (input.sensor_fault || state->stalled) {
         decision.pwm = limits.max_pwm;
         decision.fault = input.sensor_fault ? Fault::kSensor : Fault::kStall;
-        state->last_pwm = decision.pwm;
+        Remember(state, map, limits, input, decision);
+        return decision;
+    }
+    // Without a tach nothing closes the loop: the table alone gives the pwm.
+    if (!input.has_tach) {
+        decision.pwm = OpenLoopPwm(map, limits, input.target_rpm);
+        Remember(state, map, limits, input, decision);
         return decision;
     }
     double feed_forward = PwmForRpm(map, input.target_rpm);
-    bool running = input.has_tach && input.measured_rpm > 0;
-    double error = double(input.target_rpm) - input.measured_rpm;
-    double pwm_per_rpm = PwmPerRpmAt(map, input.target_rpm);
-    // Only a fan that has nearly reached its speed shows the table's error: while it still
-    // closes the gap by itself, integrating the gap would wind up and overshoot.
-    int change = state->last_rpm >= 0 ? std::abs(input.measured_rpm - state->last_rpm) : -1;
-    bool steady = change >= 0 && change <= kSteadyShare * input.target_rpm;
-    // An error smaller than half a pwm step cannot be corrected; chasing it would swap between
-    // two neighbouring pwm values for ever.
-    bool correctable = std::fabs(error) * pwm_per_rpm > 0.5;
-    state->last_rpm = input.has_tach ? input.measured_rpm : -1;
-    if (running && steady && correctable && state->last_pwm >= 0)
-        state->correction += float(CorrectionGain(input.period) * pwm_per_rpm * error);
+    Integrate(state, map, input);
     // The correction never pushes the pwm past the limits, so it cannot wind up.
     state->correction = float(std::clamp(double(state->correction), limits.min_pwm - feed_forward,
                                          limits.max_pwm - feed_forward));
     decision.pwm = ClampPwm(feed_forward + state->correction, limits);
-    if (input.has_tach && !running && input.target_rpm > 0)
+    if (input.measured_rpm <= 0 && input.target_rpm > 0)
         decision.pwm = std::max(decision.pwm, std::min(limits.start_pwm, limits.max_pwm));
-    state->last_pwm = decision.pwm;
+    Remember(state, map, limits, input, decision);
     return decision;
 }

@@ -25,18 +25,20 @@ struct FanLimits {
     int start_pwm = 0;
 };
 
-// Tach readings of 0 for this many cycles while the pwm is above start_pwm mean a stall.
+// Tach readings of 0 for this many cycles while the daemon asks the fan to turn mean a stall.
 constexpr int kStallCycles = 3;
 
 // What the loop carries from one cycle to the next.
 struct LoopState {
-    float correction = 0;     // pwm added to the table's feed-forward, learnt from the tach
-    int zero_tach_cycles = 0; // consecutive cycles with tach 0 while pwm was above start_pwm
-    bool stalled = false;     // a stall episode is going on
-    float led_rpm = 0;        // the target after the rate limit, of the previous cycle
-    bool has_led_rpm = false; // led_rpm holds a value
-    int last_pwm = -1;        // the pwm of the previous cycle, -1 before the first
-    int last_rpm = -1;        // the tach's reading of the previous cycle, -1 before the first
+    float correction = 0;       // pwm added to the table's feed-forward, learnt from the tach
+    int zero_tach_cycles = 0;   // consecutive cycles with tach 0 while the fan was asked to turn
+    bool stalled = false;       // a stall episode is going on
+    bool asked_to_turn = false; // the previous cycle's pwm asked the fan to turn
+    float last_target = -1;     // the target the previous cycle's pwm was aimed at, -1 before
+    float led_rpm = 0;          // the target after the rate limit, of the previous cycle
+    bool has_led_rpm = false;   // led_rpm holds a value
+    int last_pwm = -1;          // the pwm of the previous cycle, -1 before the first
+    int last_rpm = -1;          // the tach's reading of the previous cycle, -1 before the first
 };
 
 // One cycle's facts for the loop.
@@ -74,9 +76,16 @@ float LimitRpmChange(float previous, float wanted, double max_change, double per
 // kept low enough that a fan with a second or two of inertia does not overshoot.
 float CorrectionGain(double period);
 
+// Whether driving the fan at pwm asks it to turn: the daemon wants it turning (a target above
+// 0, or a fault's safe speed) and pwm is at least start_pwm or has a table rpm above 0.
+bool AsksToTurn(const PwmMap &map, const FanLimits &limits, int pwm, bool wants_turning);
+
+// The open-loop pwm for a target: the table's pwm for it, held to min_pwm..max_pwm.
+int OpenLoopPwm(const PwmMap &map, const FanLimits &limits, float target_rpm);
+
 // The pwm for one cycle. A sensor fault or a stall gives max_pwm. Without a tach the table alone
-// gives the pwm; with one, the correction is integrated from the measured speed, and a fan at
-// standstill gets start_pwm first.
+// gives the pwm; with one, the correction is integrated from the measured speed against the
+// target the previous pwm was aimed at, and a fan at standstill gets start_pwm first.
 LoopDecision DecideFanPwm(LoopState *state, const PwmMap &map, const FanLimits &limits,
                           const LoopInput &input);
 

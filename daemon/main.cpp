@@ -7,6 +7,7 @@
 
 #include "calibration.h"
 #include "config.h"
+#include "daemon.h"
 #include "driver.h"
 #include "fan_sink.h"
 #include "fuzzy_engine.h"
@@ -30,15 +31,33 @@ const struct {
 };
 
 const char kUsage[] =
-    "usage: fuzzyfand [--config FILE] [--once [--explain] | --check-config | --dry-run | "
-    "--calibrate | --restore |\n"
-    "                 --remove-discovery]\n"
+    "usage: fuzzyfand [--config FILE] [--once [--explain] | --check-config [--offline] | "
+    "--dry-run |\n"
+    "                 --calibrate | --restore | --remove-discovery]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
 int Usage(const char *problem)
 {
     std::fprintf(stderr, "fuzzyfand: %s\n%s", problem, kUsage);
     return kUsageOrConfigError;
+}
+
+// Checks the configuration and, unless offline, looks its devices up as the start does, with
+// the start's message and status when one is missing.
+int CheckConfig(const Config &config, const char *path, bool offline)
+{
+    if (offline) {
+        std::printf("%s: configuration is valid (offline: devices not looked up)\n", path);
+        return 0;
+    }
+    Daemon daemon;
+    std::string error;
+    if (!OpenDaemon(config, true, true, &daemon, &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        return 1;
+    }
+    std::printf("%s: configuration is valid; %s\n", path, DescribeDaemon(daemon).c_str());
+    return 0;
 }
 
 // Puts back what the state directory holds for the configured fan.
@@ -103,10 +122,14 @@ int main(int argc, char **argv)
 {
     const char *path = kDefaultConfigPath;
     Action action = Action::kRun;
-    bool explain = false;
+    bool explain = false, offline = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--explain") == 0) {
             explain = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--offline") == 0) {
+            offline = true;
             continue;
         }
         if (std::strcmp(argv[i], "--config") == 0) {
@@ -136,6 +159,8 @@ int main(int argc, char **argv)
 
     if (explain && action != Action::kOnce)
         return Usage("--explain goes with --once");
+    if (offline && action != Action::kCheckConfig)
+        return Usage("--offline goes with --check-config");
 
     Config config;
     std::string error;
@@ -146,10 +171,11 @@ int main(int argc, char **argv)
             RestoreWithoutConfig(StateDirForRestore(path));
         return kUsageOrConfigError;
     }
+    if (action != Action::kRestore)
+        LogConfigWarnings(config);
     switch (action) {
     case Action::kCheckConfig:
-        std::printf("%s: configuration is valid\n", path);
-        return 0;
+        return CheckConfig(config, path, offline);
     case Action::kRestore:
         return Restore(config);
     case Action::kRemoveDiscovery:

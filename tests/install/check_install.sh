@@ -290,7 +290,7 @@ daemon_unit() {
     rm -r "$stage/unit/fuzzyfand.service.d"
     [[ $(dpkg-deb --ctrl-tarfile "$(the_deb)" | tar -xO ./conffiles) == /etc/fuzzyfan/fuzzyfand.toml ]] ||
         fail "the configuration is not the package's conffile"
-    "$unpacked$sbindir/fuzzyfand" --config "$unpacked/etc/fuzzyfan/fuzzyfand.toml" --check-config >/dev/null ||
+    "$unpacked$sbindir/fuzzyfand" --config "$unpacked/etc/fuzzyfan/fuzzyfand.toml" --check-config --offline >/dev/null ||
         fail "the installed example configuration is not valid"
 }
 
