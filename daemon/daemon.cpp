@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fan_lock.h"
 #include "home_side.h"
 #include "log.h"
 #include "sysfs_io.h"
@@ -90,6 +91,11 @@ bool TakeFan(Daemon *daemon, std::string *error)
 {
     if (daemon->dry_run)
         return true;
+    // The lock comes first: a fan another process drives is not touched at all.
+    FanSink &fan = daemon->fan;
+    if (fan.lock_fd < 0 && !fan.pwm_path.empty() &&
+        (fan.lock_fd = LockFan(fan.pwm_path, error)) < 0)
+        return false;
     if (!daemon->fan.take_control(&daemon->fan, error))
         return false;
     daemon->controlling = true;
@@ -261,18 +267,23 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
 
 bool ReleaseFan(Daemon *daemon)
 {
-    if (!daemon->controlling)
-        return true;
-    std::string error;
-    bool nothing = false;
-    bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
-    if (ok && !nothing)
-        LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
-                daemon->fan.pwm_path.c_str());
-    else if (!ok)
-        LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
-    daemon->controlling = !ok;
-    return ok;
+    if (daemon->controlling) {
+        std::string error;
+        bool nothing = false;
+        bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
+        if (ok && !nothing)
+            LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
+                    daemon->fan.pwm_path.c_str());
+        else if (!ok)
+            LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
+        daemon->controlling = !ok;
+    }
+    // A fan given back is free for another process; one still in manual mode stays locked.
+    if (!daemon->controlling) {
+        UnlockFan(daemon->fan.lock_fd);
+        daemon->fan.lock_fd = -1;
+    }
+    return !daemon->controlling;
 }
 
 std::string StatusLine(const CycleState &state)
