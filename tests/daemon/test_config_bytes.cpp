@@ -26,6 +26,15 @@ TEST(ConfigBytes, NonAsciiWhereWhiteSpaceMayStandIsRefusedWithFileAndLine)
          "x.toml:10: syntax: non-ASCII byte 0xc3 outside a string or a comment"},
         {"after a value", "period = 2\xc2\xa0\n",
          "x.toml:1: syntax: non-ASCII byte 0xc2 outside a string or a comment"},
+        // A quote inside a bare value opens no string: toml++ reads on through the value.
+        {"a quote after a number", "period = 0\"\xc2\xa7\"\n",
+         "x.toml:1: syntax: non-ASCII byte 0xc2 outside a string or a comment"},
+        {"a quote after a float's dot", "period = 1.\"\xc2\xa7\"\n",
+         "x.toml:1: syntax: non-ASCII byte 0xc2 outside a string or a comment"},
+        {"an equals sign inside a bare value", "period = 1x=\"\xc2\xa7\"\n",
+         "x.toml:1: syntax: non-ASCII byte 0xc2 outside a string or a comment"},
+        {"after a quoted key holding an equals sign", "\"a=\" = 1\xc2\xa7\n",
+         "x.toml:1: syntax: non-ASCII byte 0xc2 outside a string or a comment"},
         {"after a line-ending backslash", "s = \"\"\"\\\n  \xc2\xa7\"\"\"\n",
          "x.toml:2: syntax: non-ASCII byte 0xc2 after a backslash in a multi-line string"},
         {"right after a backslash", "s = \"\"\"\\\xc2\xa7\"\"\"\n",
@@ -60,6 +69,11 @@ TEST(ConfigBytes, Utf8InStringsAndCommentsStillLoads)
                          "che: unknown key"),
               std::string::npos)
         << error;
+    // Strings in arrays, inline tables and dotted keys are strings too.
+    std::string nested =
+        "a = [\"\xc3\xbc\", # \xc3\xbc\n  '\xc3\xbc']\nb = { c.\"\xc3\xbc\" = \"\xc3\xbc\" }\n";
+    EXPECT_FALSE(ParseConfig(nested, "x.toml", &config, &error));
+    EXPECT_NE(error.find("x.toml:1: a: unknown key"), std::string::npos) << error;
     // Multi-line strings with escapes, closing quotes of their own, and a literal one.
     std::string strings = "a = \"\"\"\\\\\xc3\xbc \\\" \xc3\xbc\"\"\"\"\"\nb = '''\xc3\xbc'''\n";
     EXPECT_FALSE(ParseConfig(strings, "x.toml", &config, &error));
