@@ -122,6 +122,24 @@ TEST_F(OneFanTree, ConfigurationOverOneMebibyteIsRefusedNotCut)
     EXPECT_EQ(limit.Wait(5), 0) << limit.Err();
 }
 
+TEST_F(OneFanTree, PasswordFileThatIsAFifoIsRefusedAtStart)
+{
+    std::string fifo = sys.root + "/password";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteText(config_path, ConfigText() +
+                               "[mqtt]\nhost = \"127.0.0.1\"\nport = 1\n"
+                               "username = \"fuzzyfan\"\npassword_file = \"" +
+                               fifo + "\"\ndevice_id = \"bath\"\ndiscovery_prefix = \"\"\n");
+    Process daemon;
+    Run(&daemon, "", "daemon");
+    EXPECT_EQ(daemon.Wait(5), 1) << daemon.Err();
+    EXPECT_NE(daemon.Err().find("password file " + fifo + ": not a regular file"),
+              std::string::npos)
+        << daemon.Err();
+    EXPECT_EQ(Enable(), kOwnEnable);
+    EXPECT_EQ(Pwm(), kOwnPwm);
+}
+
 TEST_F(OneFanTree, DeviceWhoseNameIsAFifoDoesNotHoldUpTheStart)
 {
     std::string decoy = sys.AddDevice(1, "acpitz", "LNXTHERM:00");
