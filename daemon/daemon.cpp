@@ -93,11 +93,17 @@ bool TakeFan(Daemon *daemon, std::string *error)
         return true;
     // The lock comes first: a fan another process drives is not touched at all.
     FanSink &fan = daemon->fan;
-    if (fan.lock_fd < 0 && !fan.pwm_path.empty() &&
-        (fan.lock_fd = LockFan(fan.pwm_path, error)) < 0)
+    bool locked_now = fan.lock_fd < 0 && !fan.pwm_path.empty();
+    if (locked_now && (fan.lock_fd = LockFan(fan.pwm_path, error)) < 0)
         return false;
-    if (!daemon->fan.take_control(&daemon->fan, error))
+    if (!fan.take_control(&fan, error)) {
+        // A fan that was not taken is not held either, so that a later try can lock it again.
+        if (locked_now) {
+            UnlockFan(fan.lock_fd);
+            fan.lock_fd = -1;
+        }
         return false;
+    }
     daemon->controlling = true;
     return true;
 }

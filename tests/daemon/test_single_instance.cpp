@@ -59,4 +59,34 @@ TEST_F(OneFanTree, CalibrateAndRestoreLeaveAFanThatADaemonDrivesAlone)
     StopAndExpectRestored(&daemon);
 }
 
+TEST_F(OneFanTree, ReloadThatCannotTakeAnotherFanLeavesItFreeForTheNextTry)
+{
+    std::string other_dir = sys.AddDevice(8, "it8728", "it87.2608");
+    WriteText(other_dir + "/pwm2_enable", "2\n");
+    WriteText(other_dir + "/pwm2", "99\n");
+    std::string planted = sys.root + "/state/hwmon-it8728-it87.2608-pwm2.state";
+    WriteText(config_path, ConfigText());
+    Process daemon;
+    ASSERT_TRUE(StartControlling(&daemon)) << daemon.Err();
+    // The other fan cannot be taken while a state file that is not one sits in its place.
+    WriteText(planted, "garbage\n");
+    std::string text = ConfigText();
+    text.replace(text.find("\"nct6775\""), 9, "\"it8728\"");
+    WriteText(config_path, text);
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(daemon.Err(), "reload refused") == 1; }, 3))
+        << daemon.Err();
+    EXPECT_EQ(ReadInt(other_dir + "/pwm2_enable"), 2);
+    unlink(planted.c_str());
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return ReadInt(other_dir + "/pwm2_enable") == 1; }, 3))
+        << daemon.Err();
+    EXPECT_EQ(CountOf(daemon.Err(), "reload refused"), 1) << daemon.Err();
+    EXPECT_EQ(Enable(), kOwnEnable) << "the first fan is given back";
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(5), 0) << daemon.Err();
+    EXPECT_EQ(ReadInt(other_dir + "/pwm2_enable"), 2);
+    EXPECT_EQ(ReadInt(other_dir + "/pwm2"), 99);
+}
+
 } // namespace
