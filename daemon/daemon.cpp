@@ -93,7 +93,7 @@ bool TakeFan(Daemon *daemon, std::string *error)
         return true;
     // The lock comes first: a fan another process drives is not touched at all.
     FanSink &fan = daemon->fan;
-    bool locked_now = fan.lock_fd < 0 && !fan.pwm_path.empty();
+    bool locked_now = fan.lock_fd < 0 && std::strcmp(fan.kind, "hwmon") == 0;
     if (locked_now && (fan.lock_fd = LockFan(fan.pwm_path, error)) < 0)
         return false;
     if (!fan.take_control(&fan, error)) {
