@@ -140,6 +140,21 @@ TEST_F(OneFanTree, PasswordFileThatIsAFifoIsRefusedAtStart)
     EXPECT_EQ(Pwm(), kOwnPwm);
 }
 
+TEST_F(OneFanTree, CalibrationTableThatIsAFifoIsIgnoredWithAWarning)
+{
+    std::string text = ConfigText() + "tach = \"fan2\"\n";
+    FakeSys::Mkdir(sys.root + "/lib");
+    std::string table = sys.root + "/lib/hwmon-nct6775-nct6775.656-pwm2.map";
+    ASSERT_EQ(mkfifo(table.c_str(), 0644), 0);
+    WriteText(config_path, text);
+    Process daemon;
+    ASSERT_TRUE(StartControlling(&daemon)) << daemon.Err();
+    EXPECT_NE(daemon.Err().find("ignoring the calibration: " + table + ": a FIFO"),
+              std::string::npos)
+        << daemon.Err();
+    StopAndExpectRestored(&daemon);
+}
+
 TEST_F(OneFanTree, DeviceWhoseNameIsAFifoDoesNotHoldUpTheStart)
 {
     std::string decoy = sys.AddDevice(1, "acpitz", "LNXTHERM:00");
