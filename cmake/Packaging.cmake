@@ -39,11 +39,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FUZZYFAN_PACKAGE_MAINTAINER}")
 # dpkg-shlibdeps derives Depends from the libraries the programs link, SDL2's among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The daemon's configuration is the administrator's: an upgrade keeps their changes.
+# The daemon's configuration is the administrator's: an upgrade keeps their changes. The
+# maintainer scripts handle its unit as dh_installsystemd's would, for every architecture.
 if(TARGET fuzzyfand)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/../packaging/conffiles.in
         ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles @ONLY)
-    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles)
+    set(fuzzyfan_scripts ${CMAKE_CURRENT_LIST_DIR}/../packaging/maintainer-scripts)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/fuzzyfan-install/conffiles
+        ${fuzzyfan_scripts}/postinst ${fuzzyfan_scripts}/prerm ${fuzzyfan_scripts}/postrm)
+    # Scripts 0755, conffiles 0644, whatever the modes of the files in the tree.
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)

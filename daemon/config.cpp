@@ -411,6 +411,10 @@ const KeyRow
                      "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
                  return false;
              }},
+            {"metrics", "token_file", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 return StorePath(&c->metrics_token_file, v, why);
+             }},
 };
 
 const char *TypeName(ValueType type)

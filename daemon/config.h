@@ -75,7 +75,8 @@ struct Config {
     SensorConfig humidity;
     FanConfig fan;
     MqttConfig mqtt;
-    std::string metrics_listen; // empty: no /metrics
+    std::string metrics_listen;     // empty: no /metrics
+    std::string metrics_token_file; // empty: /metrics asks for no bearer token
 };
 
 // Reads and checks the file at path. A file that anyone but its owner or root may write is

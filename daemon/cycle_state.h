@@ -17,6 +17,7 @@ struct CycleState {
     float target_rpm = 0;        // the speed the fan is led to, after max_rpm_change
     int pwm = -1;          // the pwm written (or, in a dry run, that would be); -1 before the first
     bool has_tach = false; // the fan reports its speed
+    bool tach_ok = true;   // false while the tach cannot be read
     int measured_rpm = 0;  // the tach's reading of this cycle, where there is one
     Fault fault = Fault::kNone; // why the fan runs at max_pwm, if it does
 };

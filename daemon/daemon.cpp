@@ -114,6 +114,10 @@ std::string DescribeDaemon(const Daemon &daemon)
                        daemon.humidity.description;
     if (daemon.has_fan)
         text += ", fan " + daemon.fan.description + ", table: " + daemon.map_origin;
+    const Config &config = daemon.config;
+    if (!config.metrics_listen.empty())
+        text += ", metrics on http://" + config.metrics_listen + "/metrics" +
+                (config.metrics_token_file.empty() ? "" : " (bearer token)");
     return text;
 }
 
@@ -176,6 +180,7 @@ static bool ReadTach(Daemon *daemon)
     if (ok && daemon->episodes.tach)
         LogLine(LogLevel::kInfo, "tach reads again (%d rpm); control resumes", rpm);
     daemon->episodes.tach = !ok;
+    state.tach_ok = ok;
     state.measured_rpm = ok ? rpm : 0;
     return ok;
 }
@@ -292,15 +297,20 @@ bool ReleaseFan(Daemon *daemon)
     return !daemon->controlling;
 }
 
+// A failed input is named as failed rather than shown with its last good reading.
 std::string StatusLine(const CycleState &state)
 {
     static const char *const faults[] = {"", ", sensor fault: max_pwm", ", stall: max_pwm"};
+    char temperature[32] = "temperature failed", humidity[32] = "humidity failed";
+    if (state.temperature_ok)
+        std::snprintf(temperature, sizeof temperature, "%.2f F", double(state.temperature_f));
+    if (state.humidity_ok)
+        std::snprintf(humidity, sizeof humidity, "%.2f %%", double(state.humidity_percent));
+    std::string tach = !state.has_tach ? ""
+                       : state.tach_ok ? ", fan " + std::to_string(state.measured_rpm) + " rpm"
+                                       : ", tach failed";
     char text[256];
-    std::snprintf(text, sizeof text, "%.2f F, %.2f %%, target %.2f rpm, pwm %d%s%s",
-                  double(state.temperature_f), double(state.humidity_percent),
-                  double(state.target_rpm), state.pwm,
-                  state.has_tach ? (", fan " + std::to_string(state.measured_rpm) + " rpm").c_str()
-                                 : "",
-                  faults[int(state.fault)]);
+    std::snprintf(text, sizeof text, "%s, %s, target %.2f rpm, pwm %d%s%s", temperature, humidity,
+                  double(state.target_rpm), state.pwm, tach.c_str(), faults[int(state.fault)]);
     return text;
 }

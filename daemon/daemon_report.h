@@ -27,6 +27,9 @@ struct DaemonReport {
     float rpm; // measured
     FanMode mode;
     const char *fault; // the current fault's name, or null
+    // Every fault in force for the metrics: bit i for the caller's fault_names[i].
+    std::uint32_t faults;
+    bool has_tach; // the fan has a tach, so the metrics say whether it reads
     // The controller's rule strengths behind the target: LOW, MED and HIGH, and each rule's
     // antecedent (rule n at [n - 1]); left out while a fault holds the fan at full speed.
     bool has_rules;

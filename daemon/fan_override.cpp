@@ -46,11 +46,12 @@ FanCommand ParseFanCommand(FanCommandTopic topic, const char *data, std::size_t 
             return {FanCommandKind::kTurnOff, 0};
         break;
     case FanCommandTopic::kPercentage: {
-        double percentage = 0;
+        // Home Assistant sends a whole number; a fraction, an exponent or a sign is refused.
+        int percentage = 0;
         std::from_chars_result result = std::from_chars(data, data + size, percentage);
-        if (size > 0 && result.ec == std::errc() && result.ptr == data + size && percentage >= 0 &&
-            percentage <= 100)
-            return {FanCommandKind::kSetPercentage, percentage};
+        if (size > 0 && size <= 3 && data[0] != '-' && result.ec == std::errc() &&
+            result.ptr == data + size && percentage <= 100)
+            return {FanCommandKind::kSetPercentage, double(percentage)};
         break;
     }
     case FanCommandTopic::kPreset:

@@ -28,11 +28,12 @@ struct FanOverride {
 
 // The three command topics of the fan entity.
 enum class FanCommandTopic { kSwitch, kPercentage, kPreset };
+constexpr int kFanCommandTopics = 3;
 
 enum class FanCommandKind {
     kTurnOn,        // "ON": back to fuzzy control if switched off by hand, else nothing
     kTurnOff,       // "OFF": manual at 0 %
-    kSetPercentage, // "0".."100": manual at that percentage
+    kSetPercentage, // "0".."100", an integer in decimal digits: manual at that percentage
     kAutoPreset,    // preset "auto": back to fuzzy control
     kInvalid,       // anything else: ignored
 };

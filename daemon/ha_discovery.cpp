@@ -10,6 +10,8 @@ namespace
 {
 
 struct SensorEntity {
+    // The component's key and the end of its unique_id fuzzyfan_<device_id>_<object_id>: no
+    // object_id ends in "_" and another object_id, so no two devices can share a unique_id.
     const char *object_id;
     const char *name;
     const char *value_key;
@@ -81,7 +83,7 @@ std::size_t BuildDiscoveryJson(const MqttTopics &topics, const char *device_id, 
          nullptr, false},
         {"humidity", "Humidity", "humidity", "humidity", "%", nullptr, false},
         {"target_rpm", "Target fan speed", "target_rpm", nullptr, "rpm", "mdi:fan", false},
-        {"rpm", "Fan speed", "rpm", nullptr, "rpm", "mdi:fan", true},
+        {"fan_rpm", "Fan speed", "rpm", nullptr, "rpm", "mdi:fan", true},
     };
     TextBuffer text;
     StartText(&text, out, kDiscoveryJsonBytes);

@@ -59,7 +59,13 @@ struct Home {
     // Shared between the two threads, under lock.
     MqttInputs inputs{};
     FanOverride override_state{FanMode::kAuto, 0, 0};
-    PayloadGuard command_guard{};
+    // Per command topic (FanCommandTopic): the flood limit and the bad-command episodes.
+    PayloadGuard command_guards[kFanCommandTopics]{};
+    LogEpisode override_lines{}; // the override's changes, logged once per episode
+    std::uint64_t unlogged_changes = 0;
+    std::uint64_t command_drops = 0;
+    // Per command topic: a retained command was ignored and said so (once per process).
+    bool retained_logged[kFanCommandTopics] = {};
     char state[kStateJsonBytes] = {};
     std::size_t state_length = 0;
     bool state_dirty = false;
@@ -71,6 +77,10 @@ struct Home {
     // The control loop's own.
     DaemonCounters counters{};
     bool failing[kFaultKinds] = {};
+    // Temperature and humidity: whether each comes over MQTT and has read since the start,
+    // which until stale_after has passed is a wait for the first reading, not a fault.
+    bool from_mqtt[2] = {}, has_read[2] = {};
+    double started_at = 0, stale_after = 0;
 
     int wake_fd = -1;
     std::thread thread;
@@ -150,31 +160,62 @@ void OnConnected(void *)
     PublishPresence();
 }
 
-// A command to the fan entity; a bad one is logged once per episode.
+// A command to the fan entity: past its topic's flood limit, a bad one and the changes it makes
+// are each logged once per episode and the rest counted; a retained one is a leftover (Home
+// Assistant never retains commands) and is ignored.
 void TakeCommand(FanCommandTopic which, const char *topic, const char *payload, std::size_t size,
-                 double now)
+                 bool retained, double now)
 {
-    FanCommand command = ParseFanCommand(which, payload, size);
     std::lock_guard<std::mutex> hold(home.lock);
+    int index = int(which);
+    if (retained) {
+        if (!home.retained_logged[index])
+            LogLine(LogLevel::kWarning,
+                    "MQTT topic %s: retained command ignored; Home Assistant never retains "
+                    "commands (clear it with mosquitto_pub -r -n -t '%s')",
+                    topic, topic);
+        home.retained_logged[index] = true;
+        return;
+    }
+    PayloadGuard &guard = home.command_guards[index];
+    bool log_flood = false;
+    if (AdmitMessage(&guard, now, &log_flood) == GuardOutcome::kDropped) {
+        home.command_drops++;
+        if (log_flood)
+            LogLine(LogLevel::kWarning,
+                    "MQTT topic %s: more than %.0f commands a second; the rest are ignored", topic,
+                    kFloodRate);
+        return;
+    }
+    FanCommand command = ParseFanCommand(which, payload, size);
     if (command.kind == FanCommandKind::kInvalid) {
-        if (NoteVerdict(&home.command_guard, PayloadVerdict::kNotANumber, now))
+        if (NoteVerdict(&guard, PayloadVerdict::kNotANumber, now))
             LogLine(LogLevel::kWarning,
                     "MQTT topic %s: command not understood (%zu bytes), ignored", topic, size);
         return;
     }
-    NoteVerdict(&home.command_guard, PayloadVerdict::kGood, now);
+    NoteVerdict(&guard, PayloadVerdict::kGood, now);
     if (!home.has_scale)
         return;
-    if (ApplyFanCommand(&home.override_state, command, now, home.manual_timeout)) {
-        if (home.override_state.mode == FanMode::kManual)
-            LogLine(LogLevel::kInfo, "manual override from %s: fan held at %.0f %% for %.0f s",
-                    topic, home.override_state.percentage, home.manual_timeout);
-        else
-            LogLine(LogLevel::kInfo, "back to auto from %s", topic);
+    if (!ApplyFanCommand(&home.override_state, command, now, home.manual_timeout))
+        return;
+    if (!OpensEpisode(&home.override_lines, now)) {
+        home.unlogged_changes++;
+        return;
     }
+    char earlier[64] = "";
+    if (home.unlogged_changes > 0)
+        std::snprintf(earlier, sizeof earlier, " (%llu earlier changes not logged)",
+                      static_cast<unsigned long long>(home.unlogged_changes));
+    home.unlogged_changes = 0;
+    if (home.override_state.mode == FanMode::kManual)
+        LogLine(LogLevel::kInfo, "manual override from %s: fan held at %.0f %% for %.0f s%s", topic,
+                home.override_state.percentage, home.manual_timeout, earlier);
+    else
+        LogLine(LogLevel::kInfo, "back to auto from %s%s", topic, earlier);
 }
 
-void OnMessage(void *, const char *topic, const char *payload, std::size_t size)
+void OnMessage(void *, const char *topic, const char *payload, std::size_t size, bool retained)
 {
     double now = Now();
     if (home.topics.discovery && std::strcmp(topic, home.topics.discovery_status) == 0) {
@@ -183,11 +224,11 @@ void OnMessage(void *, const char *topic, const char *payload, std::size_t size)
         return;
     }
     if (std::strcmp(topic, home.topics.fan_switch) == 0)
-        return TakeCommand(FanCommandTopic::kSwitch, topic, payload, size, now);
+        return TakeCommand(FanCommandTopic::kSwitch, topic, payload, size, retained, now);
     if (std::strcmp(topic, home.topics.fan_percentage) == 0)
-        return TakeCommand(FanCommandTopic::kPercentage, topic, payload, size, now);
+        return TakeCommand(FanCommandTopic::kPercentage, topic, payload, size, retained, now);
     if (std::strcmp(topic, home.topics.fan_preset) == 0)
-        return TakeCommand(FanCommandTopic::kPreset, topic, payload, size, now);
+        return TakeCommand(FanCommandTopic::kPreset, topic, payload, size, retained, now);
     MqttInputNote note;
     {
         std::lock_guard<std::mutex> hold(home.lock);
@@ -268,7 +309,7 @@ bool StartMqtt(const Config &config, std::string *error)
     char why[512];
     if (!mqtt.password_file.empty() &&
         !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
-        *error = std::string("mqtt: ") + why;
+        *error = std::string("mqtt: password_file ") + why;
         return false;
     }
     MqttLinkSettings settings{};
@@ -322,20 +363,53 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
     return report;
 }
 
-// Counts each fault episode once, when it begins.
-void CountFaults(const Daemon &daemon)
+// The faults in force, each episode counted once when it begins; an MQTT input that has not read
+// since the start is waiting for its first reading, until stale_after, and no fault.
+std::uint32_t CountFaults(const Daemon &daemon, double now)
 {
-    bool failing[kFaultKinds] = {!daemon.state.temperature_ok, !daemon.state.humidity_ok,
-                                 daemon.episodes.tach, daemon.episodes.stall};
+    bool reads[2] = {daemon.state.temperature_ok, daemon.state.humidity_ok};
+    bool failing[kFaultKinds] = {false, false, daemon.episodes.tach, daemon.episodes.stall};
+    for (int i = 0; i < 2; i++) {
+        home.has_read[i] = home.has_read[i] || reads[i];
+        bool waiting =
+            home.from_mqtt[i] && !home.has_read[i] && now - home.started_at < home.stale_after;
+        failing[i] = !reads[i] && !waiting;
+    }
+    std::uint32_t faults = 0;
     for (int i = 0; i < kFaultKinds; i++) {
         if (failing[i] && !home.failing[i])
             home.counters.sensor_faults[i]++;
         home.failing[i] = failing[i];
+        faults |= failing[i] ? 1u << i : 0u;
     }
+    return faults;
 }
 
 bool StartHomeThreads(const Config &config, std::string *error);
 void StopHome();
+
+// /metrics with its bearer token, if any; an address beyond loopback is said in the log.
+bool StartMetrics(const Config &config, char *why, std::size_t why_size)
+{
+    char token[kMaxSecretBytes] = {};
+    const std::string &token_file = config.metrics_token_file;
+    char reason[512];
+    if (!token_file.empty() && !ReadSecretFile(token_file.c_str(), token, reason, sizeof reason)) {
+        std::snprintf(why, why_size, "metrics: token_file %.400s", reason);
+        return false;
+    }
+    const char *listen = config.metrics_listen.c_str();
+    bool ok = MetricsHttpStart(listen, token_file.empty() ? nullptr : token, kFaultNames,
+                               kFaultKinds, why, why_size);
+    ForgetSecret(token, sizeof token);
+    char host[64];
+    int port;
+    if (ok && ParseListenAddress(listen, host, sizeof host, &port) && !IsLoopbackHost(host))
+        LogLine(LogLevel::kWarning,
+                "metrics: listening on %s, beyond loopback: other machines can reach /metrics%s",
+                listen, token_file.empty() ? " and read it without a token (see token_file)" : "");
+    return ok;
+}
 
 bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::string *error)
 {
@@ -351,7 +425,10 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.rpm_topic = fan.mqtt_rpm_topic;
     home.device_id = config.mqtt.device_id;
     home.override_state = FanOverride{FanMode::kAuto, 0, 0};
-    ResetPayloadGuard(&home.command_guard);
+    for (PayloadGuard &guard : home.command_guards)
+        ResetPayloadGuard(&guard);
+    home.override_lines = LogEpisode{};
+    home.unlogged_changes = 0;
     home.state_length = 0;
     home.percentage[0] = home.rpm[0] = 0;
     home.stop = false;
@@ -376,6 +453,11 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.counters.sensor_fault_names = kFaultNames;
     for (bool &failing : home.failing)
         failing = false;
+    home.from_mqtt[0] = config.temperature.kind == SourceKind::kMqtt;
+    home.from_mqtt[1] = config.humidity.kind == SourceKind::kMqtt;
+    home.has_read[0] = home.has_read[1] = false;
+    home.started_at = Now();
+    home.stale_after = config.mqtt.stale_after;
     // The threads started here take no signals: SIGTERM, SIGINT and SIGHUP reach the control
     // loop's signal descriptor, whose handling gives the fan back.
     sigset_t all, before;
@@ -393,8 +475,7 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
 bool StartHomeThreads(const Config &config, std::string *error)
 {
     char why[512];
-    if (home.metrics && !MetricsHttpStart(config.metrics_listen.c_str(), kFaultNames, kFaultKinds,
-                                          why, sizeof why)) {
+    if (home.metrics && !StartMetrics(config, why, sizeof why)) {
         *error = why;
         home.metrics = false;
         return false;
@@ -450,17 +531,19 @@ void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
     if (!home.running)
         return;
     home.counters.cycles++;
-    CountFaults(daemon);
+    std::uint32_t faults = CountFaults(daemon, Now());
     FanMode mode;
     {
         std::lock_guard<std::mutex> hold(home.lock);
         mode = home.override_state.mode;
         std::memcpy(home.counters.bad_payloads, home.inputs.bad_payloads,
                     sizeof home.counters.bad_payloads);
-        home.counters.flood_drops = home.inputs.flood_drops;
+        home.counters.flood_drops = home.inputs.flood_drops + home.command_drops;
         home.counters.mqtt_reconnects = home.reconnects;
     }
     DaemonReport report = MakeReport(daemon, mode);
+    report.faults = faults;
+    report.has_tach = home.fan_has_tach;
     if (rules) {
         static_assert(kReportRules == kRuleCount && kReportFanSpeedSets == kSetsPerVariable,
                       "the report carries every rule and fan-speed set");
@@ -518,7 +601,7 @@ int RemoveDiscovery(const Config &config)
     char why[512];
     if (!mqtt.password_file.empty() &&
         !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
-        LogLine(LogLevel::kError, "mqtt: %s", why);
+        LogLine(LogLevel::kError, "mqtt: password_file %s", why);
         return 1;
     }
     MqttLinkSettings settings{mqtt.host.c_str(),

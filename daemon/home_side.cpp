@@ -153,7 +153,7 @@ bool SameHomeConfig(const Config &a, const Config &b)
            x.tls_ca_file == y.tls_ca_file && x.client_id == y.client_id &&
            x.topic_prefix == y.topic_prefix && x.device_id == y.device_id &&
            x.discovery_prefix == y.discovery_prefix && x.stale_after == y.stale_after &&
-           a.metrics_listen == b.metrics_listen &&
+           a.metrics_listen == b.metrics_listen && a.metrics_token_file == b.metrics_token_file &&
            a.temperature.mqtt_topic == b.temperature.mqtt_topic &&
            a.temperature.json_key == b.temperature.json_key &&
            a.temperature.file_unit == b.temperature.file_unit &&

@@ -34,3 +34,12 @@ bool ParseListenAddress(const char *listen, char *host, std::size_t host_size, i
     *port = int(value);
     return true;
 }
+
+bool IsLoopbackHost(const char *host)
+{
+    unsigned char address[16];
+    if (inet_pton(AF_INET, host, address) == 1)
+        return address[0] == 127;
+    static const unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return inet_pton(AF_INET6, host, address) == 1 && std::memcmp(address, kLoopback6, 16) == 0;
+}

@@ -53,9 +53,12 @@ int Restore(const Config &config)
         return RestoreWithoutConfig(config.state_dir, config.hwmon_root);
     FanSink fan;
     std::string error;
+    // A fan whose device is gone is no error by itself: what the state files hold is restored,
+    // and with nothing saved there is nothing to do.
     if (!OpenHwmonPwmSink(config, &fan, &error)) {
-        LogLine(LogLevel::kError, "fan: %s", error.c_str());
-        return 1;
+        LogLine(LogLevel::kWarning, "fan: %s; restoring what %s holds", error.c_str(),
+                config.state_dir.c_str());
+        return RestoreWithoutConfig(config.state_dir, config.hwmon_root);
     }
     // A fan that a running fuzzyfand drives is left to it.
     int lock = LockFan(fan.pwm_path, &error);

@@ -2,7 +2,6 @@
 #include "metrics_text.h"
 
 #include <cinttypes>
-#include <cstring>
 #include <initializer_list>
 
 #include "text_buffer.h"
@@ -41,6 +40,14 @@ std::size_t BuildMetricsText(const DaemonReport &report, const DaemonCounters &c
     AppendGauge(&text, "fuzzyfan_fan_rpm", "Measured fan speed, in rpm.", report.has_rpm,
                 report.rpm);
 
+    AppendHeader(&text, "fuzzyfan_sensor_up", "gauge",
+                 "1 while the sensor gives a reading, 0 while it fails or has not read yet.");
+    AppendText(&text, "fuzzyfan_sensor_up{sensor=\"temperature\"} %d\n",
+               report.has_temperature ? 1 : 0);
+    AppendText(&text, "fuzzyfan_sensor_up{sensor=\"humidity\"} %d\n", report.has_humidity ? 1 : 0);
+    if (report.has_tach)
+        AppendText(&text, "fuzzyfan_sensor_up{sensor=\"tach\"} %d\n", report.has_rpm ? 1 : 0);
+
     AppendHeader(&text, "fuzzyfan_mode", "gauge",
                  "Control mode: auto is fuzzy control, manual an override held by hand.");
     for (FanMode mode : {FanMode::kAuto, FanMode::kManual})
@@ -48,11 +55,11 @@ std::size_t BuildMetricsText(const DaemonReport &report, const DaemonCounters &c
                    report.mode == mode ? 1 : 0);
 
     AppendHeader(&text, "fuzzyfan_fault", "gauge",
-                 "The current fault, 1 for the one in force (the fan runs at full speed).");
-    for (int i = 0; i < fault_kinds; i++) {
-        bool current = report.fault && std::strcmp(report.fault, fault_names[i]) == 0;
-        AppendText(&text, "fuzzyfan_fault{fault=\"%s\"} %d\n", fault_names[i], current ? 1 : 0);
-    }
+                 "1 for each fault in force (the fan runs at full speed); a sensor waiting for its "
+                 "first reading is none.");
+    for (int i = 0; i < fault_kinds; i++)
+        AppendText(&text, "fuzzyfan_fault{fault=\"%s\"} %d\n", fault_names[i],
+                   (report.faults >> i) & 1u ? 1 : 0);
 
     AppendHeader(&text, "fuzzyfan_cycles_total", "counter", "Controller cycles run.");
     AppendText(&text, "fuzzyfan_cycles_total %" PRIu64 "\n", counters.cycles);

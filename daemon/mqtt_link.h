@@ -1,8 +1,11 @@
 // The daemon's one connection to an MQTT broker, run from the daemon's own poll loop on a
-// non-blocking socket: connect with backoff (1 s doubling to 30 s), the last will "offline"
-// on the availability topic, TLS with the broker's certificate and host name checked, a user
-// name and password. The backend (mqtt_mosquitto.cpp, over libmosquitto's C API) keeps its
-// state in one struct of its own; nothing else includes mosquitto.h.
+// non-blocking socket: MQTT 5 where the broker speaks it (3.1.1 where it answers that it does
+// not), connect with backoff (1 s doubling to 30 s, reset only once a connection has held for
+// kStableConnection), the last will "offline" on the availability topic, TLS with the broker's
+// certificate and host name checked, a user name and password. Refused subscriptions and
+// publishes are logged once with the broker's reason. The backend (mqtt_mosquitto.cpp, over
+// libmosquitto's C API) keeps its state in one struct of its own; nothing else includes
+// mosquitto.h.
 #ifndef DAEMON_MQTT_LINK_H
 #define DAEMON_MQTT_LINK_H
 
@@ -11,6 +14,12 @@
 
 constexpr double kFirstReconnectDelay = 1.0;
 constexpr double kMaxReconnectDelay = 30.0;
+// A connection counts as stable, and resets the backoff, once it has held this long; longer
+// than the longest delay, so that two clients taking turns with one client_id never do.
+constexpr double kStableConnection = 60.0;
+// Connections in a row that end before they are stable, after which the link says that
+// another client may use its client_id (a broker that says so, in MQTT 5, is believed at once).
+constexpr int kShortConnectionsForTakeover = 3;
 
 // The delay before the attempt after one that waited delay seconds: double, capped.
 inline double NextReconnectDelay(double delay)
@@ -35,7 +44,9 @@ struct MqttLinkHandlers {
     void *context;
     // A connection is up (CONNACK accepted): subscribe and publish everything again.
     void (*connected)(void *context);
-    void (*message)(void *context, const char *topic, const char *payload, std::size_t size);
+    // retained: the broker sent a message it kept from before this subscription.
+    void (*message)(void *context, const char *topic, const char *payload, std::size_t size,
+                    bool retained);
     // One line for the log, at priority 3 (error), 4 (warning) or 6 (info). The link logs once
     // per episode: the first failure of a kind, and the connection once it is back.
     void (*log)(void *context, int priority, const char *line);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <poll.h>
 #include <time.h>
 
@@ -18,6 +19,24 @@ namespace
 constexpr double kConnectTimeout = 10.0;
 
 enum class LinkState { kIdle, kConnecting, kConnected };
+
+// A subscription or publish awaiting the broker's answer, by message id, so that a refusal can
+// name its topic.
+struct Pending {
+    int mid;
+    bool subscribe;
+    char topic[256];
+};
+constexpr int kPendingSlots = 64;
+
+// A topic whose subscription or publish the broker refused, logged once until it succeeds.
+struct Refusal {
+    bool used;
+    bool subscribe;
+    int reason;
+    char topic[256];
+};
+constexpr int kRefusalSlots = 16;
 
 struct MosquittoLink {
     mosquitto *client;
@@ -35,6 +54,16 @@ struct MosquittoLink {
     std::uint64_t reconnects;
     char logged_failure[256]; // the failure this episode logged; empty while connected
     char library_error[256];  // the library's latest error line (OpenSSL's reasons among them)
+    char client_id[256];
+    int protocol; // MQTT_PROTOCOL_V5 until the broker says it does not speak it
+    double connected_at;
+    bool stable;           // the connection has held for kStableConnection
+    bool announced;        // "connected" is logged for this episode
+    int short_connections; // connections in a row that ended before they were stable
+    bool takeover_logged;  // this episode said that another client uses the client_id
+    Pending pending[kPendingSlots];
+    int next_pending;
+    Refusal refusals[kRefusalSlots];
 };
 
 MosquittoLink link;
@@ -69,6 +98,7 @@ void NoteFailure(const char *reason)
                       link.host, link.port, failure, kMaxReconnectDelay);
         Log(3, line);
         std::snprintf(link.logged_failure, sizeof link.logged_failure, "%s", failure);
+        link.announced = false;
     }
     double now = MonotonicNow();
     link.state = LinkState::kIdle;
@@ -76,32 +106,87 @@ void NoteFailure(const char *reason)
     link.delay = NextReconnectDelay(link.delay);
 }
 
-void OnConnect(mosquitto *, void *, int rc)
+// The broker's name for a reason code: MQTT 5's, or the 3.1.1 CONNACK's.
+const char *ReasonText(int code)
 {
+    return link.protocol == MQTT_PROTOCOL_V5 ? mosquitto_reason_string(code)
+                                             : mosquitto_connack_string(code);
+}
+
+void OnConnect(mosquitto *, void *, int rc, int, const mosquitto_property *)
+{
+    if (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && link.protocol == MQTT_PROTOCOL_V5) {
+        // A 3.1.1 broker answers a version-5 CONNECT with "unacceptable protocol version";
+        // the next attempt, at once, speaks 3.1.1.
+        link.protocol = MQTT_PROTOCOL_V311;
+        mosquitto_int_option(link.client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        char line[400];
+        std::snprintf(line, sizeof line,
+                      "MQTT broker %.200s:%d does not speak MQTT 5; using MQTT 3.1.1, in "
+                      "which the broker cannot say that it refused a publish",
+                      link.host, link.port);
+        Log(4, line);
+        link.state = LinkState::kIdle;
+        link.next_attempt = MonotonicNow();
+        return;
+    }
     if (rc != 0) {
         char reason[200];
         std::snprintf(reason, sizeof reason, "the broker refused the connection: %s",
-                      mosquitto_connack_string(rc));
+                      ReasonText(rc));
         link.library_error[0] = 0;
         NoteFailure(reason);
         // The library closes the socket after the refusal; OnDisconnect then finds us idle.
         return;
     }
     link.state = LinkState::kConnected;
-    link.delay = kFirstReconnectDelay;
+    link.connected_at = MonotonicNow();
+    link.stable = false;
     if (link.ever_connected)
         link.reconnects++;
     link.ever_connected = true;
-    link.logged_failure[0] = 0;
     link.library_error[0] = 0;
-    char line[320];
-    std::snprintf(line, sizeof line, "MQTT broker %.200s:%d: connected", link.host, link.port);
-    Log(6, line);
+    if (!link.announced) {
+        char line[320];
+        std::snprintf(line, sizeof line, "MQTT broker %.200s:%d: connected%s", link.host, link.port,
+                      link.protocol == MQTT_PROTOCOL_V5 ? "" : " (MQTT 3.1.1)");
+        Log(6, line);
+        link.announced = true;
+    }
     if (link.handlers.connected)
         link.handlers.connected(link.handlers.context);
 }
 
-void OnDisconnect(mosquitto *, void *, int rc)
+// A connection that was up has ended: one that never became stable is counted, and the
+// broker's reason (MQTT 5) or the count (3.1.1) tells when another client takes it over.
+void NoteConnectionEnded(const char *reason, bool taken_over)
+{
+    if (!link.stable)
+        link.short_connections++;
+    // mosquitto 2.0 closes a taken-over connection without saying why, so a run of short
+    // connections counts as well.
+    bool suspect = taken_over || link.short_connections >= kShortConnectionsForTakeover;
+    if (suspect && !link.takeover_logged) {
+        char line[600];
+        if (taken_over)
+            std::snprintf(line, sizeof line,
+                          "MQTT broker %.200s:%d: another client uses client_id \"%.200s\": "
+                          "the broker closed this connection for it (session taken over); "
+                          "give each client a client_id of its own",
+                          link.host, link.port, link.client_id);
+        else
+            std::snprintf(line, sizeof line,
+                          "MQTT broker %.200s:%d: %d connections in a row closed within %.0f s; "
+                          "another client may use client_id \"%.200s\"",
+                          link.host, link.port, link.short_connections, kStableConnection,
+                          link.client_id);
+        Log(4, line);
+        link.takeover_logged = true;
+    }
+    NoteFailure(reason);
+}
+
+void OnDisconnect(mosquitto *, void *, int rc, const mosquitto_property *)
 {
     if (link.state == LinkState::kIdle)
         return;
@@ -109,15 +194,93 @@ void OnDisconnect(mosquitto *, void *, int rc)
         link.state = LinkState::kIdle;
         return;
     }
-    NoteFailure(link.state == LinkState::kConnected ? "connection lost" : "the connection failed");
+    if (link.state != LinkState::kConnected) {
+        NoteFailure("the connection failed");
+        return;
+    }
+    // Server DISCONNECT reason codes start at 0x80; the library's own errors are small numbers.
+    if (link.protocol == MQTT_PROTOCOL_V5 && rc >= 0x80) {
+        char reason[200];
+        std::snprintf(reason, sizeof reason, "the broker closed the connection: %s",
+                      mosquitto_reason_string(rc));
+        NoteConnectionEnded(reason, rc == MQTT_RC_SESSION_TAKEN_OVER);
+        return;
+    }
+    NoteConnectionEnded("connection lost", false);
+}
+
+void Remember(int mid, bool subscribe, const char *topic)
+{
+    Pending &slot = link.pending[link.next_pending];
+    link.next_pending = (link.next_pending + 1) % kPendingSlots;
+    slot.mid = mid;
+    slot.subscribe = subscribe;
+    std::snprintf(slot.topic, sizeof slot.topic, "%s", topic);
+}
+
+const Pending *Recall(int mid, bool subscribe)
+{
+    for (const Pending &slot : link.pending)
+        if (slot.mid == mid && slot.subscribe == subscribe && slot.topic[0])
+            return &slot;
+    return nullptr;
+}
+
+// The broker's answer to one subscription or publish: a refusal is logged when it is new for
+// its topic, and forgotten once the topic succeeds.
+void NoteAnswer(const Pending &pending, int reason, bool refused)
+{
+    Refusal *found = nullptr, *free_slot = nullptr;
+    for (Refusal &refusal : link.refusals) {
+        if (refusal.used && refusal.subscribe == pending.subscribe &&
+            std::strcmp(refusal.topic, pending.topic) == 0)
+            found = &refusal;
+        else if (!refusal.used && !free_slot)
+            free_slot = &refusal;
+    }
+    if (!refused) {
+        if (found)
+            found->used = false;
+        return;
+    }
+    if (found && found->reason == reason)
+        return;
+    Refusal *slot = found ? found : free_slot;
+    if (slot) {
+        *slot = Refusal{true, pending.subscribe, reason, {}};
+        std::snprintf(slot->topic, sizeof slot->topic, "%s", pending.topic);
+    }
+    char line[600];
+    std::snprintf(line, sizeof line, "MQTT broker %.200s:%d refused the %s %.250s: %s (0x%02x)",
+                  link.host, link.port, pending.subscribe ? "subscription to" : "publish on",
+                  pending.topic,
+                  link.protocol == MQTT_PROTOCOL_V5 ? mosquitto_reason_string(reason) : "failure",
+                  unsigned(reason));
+    Log(3, line);
+}
+
+void OnSubscribe(mosquitto *, void *, int mid, int count, const int *granted,
+                 const mosquitto_property *)
+{
+    const Pending *pending = Recall(mid, true);
+    // One topic per SUBSCRIBE: a granted QoS of 0x80 or more is a refusal.
+    if (pending && count >= 1)
+        NoteAnswer(*pending, granted[0], granted[0] >= 0x80);
+}
+
+void OnPublish(mosquitto *, void *, int mid, int reason, const mosquitto_property *)
+{
+    const Pending *pending = Recall(mid, false);
+    if (pending)
+        NoteAnswer(*pending, reason, reason >= 0x80);
 }
 
 void OnMessage(mosquitto *, void *, const mosquitto_message *message)
 {
     if (link.handlers.message && message->topic)
-        link.handlers.message(link.handlers.context, message->topic,
-                              static_cast<const char *>(message->payload),
-                              message->payloadlen > 0 ? std::size_t(message->payloadlen) : 0);
+        link.handlers.message(
+            link.handlers.context, message->topic, static_cast<const char *>(message->payload),
+            message->payloadlen > 0 ? std::size_t(message->payloadlen) : 0, message->retain);
 }
 
 // The library's own lines: its errors (TLS verification among them) are kept to explain the
@@ -163,15 +326,19 @@ bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &han
     link.port = settings.port;
     link.keepalive = settings.keepalive;
     link.delay = kFirstReconnectDelay;
+    link.protocol = MQTT_PROTOCOL_V5;
+    std::snprintf(link.client_id, sizeof link.client_id, "%s", settings.client_id);
     link.client = mosquitto_new(settings.client_id, true, nullptr);
     if (!link.client) {
         std::snprintf(error, error_size, "MQTT: cannot create the client: %s",
                       std::strerror(errno));
         return false;
     }
-    mosquitto_int_option(link.client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_connect_callback_set(link.client, OnConnect);
-    mosquitto_disconnect_callback_set(link.client, OnDisconnect);
+    mosquitto_int_option(link.client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(link.client, OnConnect);
+    mosquitto_disconnect_v5_callback_set(link.client, OnDisconnect);
+    mosquitto_subscribe_v5_callback_set(link.client, OnSubscribe);
+    mosquitto_publish_v5_callback_set(link.client, OnPublish);
     mosquitto_message_callback_set(link.client, OnMessage);
     mosquitto_log_callback_set(link.client, OnLibraryLog);
     int rc = settings.will_topic
@@ -249,8 +416,10 @@ void MqttLinkHandle(short revents, double now)
         std::snprintf(reason, sizeof reason, "%s%s",
                       rc == MOSQ_ERR_TLS ? "TLS handshake failed: " : "",
                       rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
-        bool was_connected = link.state == LinkState::kConnected;
-        NoteFailure(was_connected ? "connection lost" : reason);
+        if (link.state == LinkState::kConnected)
+            NoteConnectionEnded("connection lost", false);
+        else
+            NoteFailure(reason);
     }
 }
 
@@ -264,6 +433,15 @@ void MqttLinkTick(double now)
         mosquitto_disconnect(link.client);
         link.state = LinkState::kIdle;
         NoteFailure("no answer within 10 s");
+    }
+    if (link.state == LinkState::kConnected && !link.stable &&
+        now - link.connected_at >= kStableConnection) {
+        // Held long enough: the next loss starts a new episode with the first delay.
+        link.stable = true;
+        link.delay = kFirstReconnectDelay;
+        link.short_connections = 0;
+        link.takeover_logged = false;
+        link.logged_failure[0] = 0;
     }
     if (link.state == LinkState::kConnected)
         mosquitto_loop_misc(link.client);
@@ -279,8 +457,11 @@ double MqttLinkNextTick(double now)
     case LinkState::kConnected:
         break;
     }
-    // The library pings at keepalive; a tick at half of it keeps the ping in time.
-    return now + link.keepalive / 2.0;
+    // The library pings at keepalive; a tick at half of it keeps the ping in time, and one
+    // comes when the connection becomes stable.
+    double next = now + link.keepalive / 2.0;
+    double stable_at = link.connected_at + kStableConnection;
+    return !link.stable && stable_at > now && stable_at < next ? stable_at + 0.01 : next;
 }
 
 bool MqttLinkConnected()
@@ -297,13 +478,21 @@ bool MqttLinkSubscribe(const char *topic, int qos)
 {
     if (link.state != LinkState::kConnected)
         return false;
-    return mosquitto_subscribe(link.client, nullptr, topic, qos) == MOSQ_ERR_SUCCESS;
+    int mid = 0;
+    if (mosquitto_subscribe(link.client, &mid, topic, qos) != MOSQ_ERR_SUCCESS)
+        return false;
+    Remember(mid, true, topic);
+    return true;
 }
 
 bool MqttLinkPublish(const char *topic, const char *payload, std::size_t size, bool retain)
 {
     if (link.state != LinkState::kConnected)
         return false;
-    return mosquitto_publish(link.client, nullptr, topic, int(size), payload, 1, retain) ==
-           MOSQ_ERR_SUCCESS;
+    int mid = 0;
+    if (mosquitto_publish(link.client, &mid, topic, int(size), payload, 1, retain) !=
+        MOSQ_ERR_SUCCESS)
+        return false;
+    Remember(mid, false, topic);
+    return true;
 }

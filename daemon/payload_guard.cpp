@@ -1,6 +1,14 @@
 // Flood limit as a token bucket, and bad-payload episodes, per input topic.
 #include "payload_guard.h"
 
+bool OpensEpisode(LogEpisode *episode, double now)
+{
+    bool opens = !episode->open || now - episode->last_at >= kEpisodeQuietSeconds;
+    episode->open = true;
+    episode->last_at = now;
+    return opens;
+}
+
 void ResetPayloadGuard(PayloadGuard *guard)
 {
     *guard = PayloadGuard{};
@@ -21,29 +29,16 @@ GuardOutcome AdmitMessage(PayloadGuard *guard, double now, bool *log_flood)
             guard->tokens = kFloodBurst;
         guard->tokens_at = now;
     }
-    if (guard->flooding && now - guard->last_drop_at >= kEpisodeQuietSeconds)
-        guard->flooding = false;
     if (guard->tokens >= 1.0) {
         guard->tokens -= 1.0;
         return GuardOutcome::kRead;
     }
-    if (!guard->flooding) {
-        guard->flooding = true;
-        *log_flood = true;
-    }
-    guard->last_drop_at = now;
+    *log_flood = OpensEpisode(&guard->flood, now);
     return GuardOutcome::kDropped;
 }
 
 bool NoteVerdict(PayloadGuard *guard, PayloadVerdict verdict, double now)
 {
-    if (guard->in_episode && now - guard->last_bad_at >= kEpisodeQuietSeconds)
-        guard->in_episode = false;
-    if (verdict == PayloadVerdict::kGood)
-        return false;
-    guard->last_bad_at = now;
     // Only the payload that opens an episode is logged; the rest are counted.
-    bool log = !guard->in_episode;
-    guard->in_episode = true;
-    return log;
+    return verdict != PayloadVerdict::kGood && OpensEpisode(&guard->bad, now);
 }

@@ -13,14 +13,21 @@ constexpr double kFloodBurst = 20.0;
 // An episode ends once its topic has gone this long without a bad (or dropped) message.
 constexpr double kEpisodeQuietSeconds = 5.0;
 
+// A run of events at most kEpisodeQuietSeconds apart, of which only the first is logged.
+struct LogEpisode {
+    double last_at;
+    bool open;
+};
+
+// Counts an event at now; returns whether it opens an episode, the one moment to log it.
+bool OpensEpisode(LogEpisode *episode, double now);
+
 struct PayloadGuard {
     double tokens;
     double tokens_at;
     bool started;
-    double last_drop_at;
-    bool flooding;
-    double last_bad_at;
-    bool in_episode;
+    LogEpisode flood; // of dropped messages
+    LogEpisode bad;   // of bad payloads
 };
 
 // What became of one message.

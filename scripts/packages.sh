@@ -12,7 +12,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
     g++-riscv64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu qemu-user
     clang libclang-rt-dev systemd
-    mosquitto mosquitto-clients openssl curl prometheus python3 iproute2)
+    mosquitto mosquitto-clients openssl curl prometheus python3 iproute2
+    python3-voluptuous python3-jinja2 debootstrap systemd-container)
 # fuzzyfan-export's tests load each export into fuzzylite.
 EXPORT_TEST_PACKAGES=(libfuzzylite-dev)
 # The bare-metal Cortex-M builds and their checks: the compiler, newlib, the C++ headers (the

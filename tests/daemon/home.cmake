@@ -1,11 +1,14 @@
 # Unit tests of the daemon's home side: payloads, flood and episodes, the override, the texts
-# it publishes, the password file.
+# it publishes, the password file, and who may read the metrics.
 add_executable(daemon_home_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_mqtt_payload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_payload_guard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_fan_override.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_home_texts.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_metrics_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_metrics_access.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_home_boundaries.cpp)
 target_link_libraries(daemon_home_tests PRIVATE test_main test_support daemon_home)
 gtest_discover_tests(daemon_home_tests)
 
@@ -33,9 +36,56 @@ if(Python3_FOUND AND TARGET fuzzyfand)
     endwhile()
 endif()
 
+# The /metrics server against real clients: curl, slow and idle clients, Prometheus with a
+# bearer token, and the sensors' gauges with a real broker; 77 where a tool is missing.
+if(Python3_FOUND AND TARGET fuzzyfand)
+    set(metrics_server_cases
+        slow_clients MetricsAnswersWithinADeadlineWhileSlowClientsTrickleAndCutsThemOff
+        connection_cap MetricsCutsTheOldestWaitingConnectionPastTheCapAndStillAnswers
+        listen_warning MetricsWarnsOfAnAddressBeyondLoopbackAndNamesItsAddressAtStart
+        token MetricsAsksForItsBearerTokenFromAnOwnerOnlyTokenFile
+        prometheus MetricsServesPrometheusScrapingWithCredentialsFile
+        sensor_faults MetricsShowFailedSensorsEveryFaultInForceAndNoEpisodeBeforeTheFirstReading)
+    while(metrics_server_cases)
+        list(POP_FRONT metrics_server_cases case test)
+        add_test(NAME ${test}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/metrics_server.py
+                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/metrics-server ${case})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+    endwhile()
+endif()
+
 # The configuration's MQTT and metrics keys, through the daemon's own parser.
 if(TARGET fuzzyfand_core)
     add_executable(fuzzyfand_home_config_tests ${CMAKE_CURRENT_LIST_DIR}/test_home_config.cpp)
     target_link_libraries(fuzzyfand_home_config_tests PRIVATE test_main fuzzyfand_core)
     gtest_discover_tests(fuzzyfand_home_config_tests)
+endif()
+
+# fuzzyfand at the edges of MQTT and Home Assistant on a real mosquitto: retained commands, a
+# flood of commands, a second client with the same client_id, a broker that refuses; and the
+# discovery payload against Home Assistant's own rules, with Debian's python3 (its voluptuous
+# and jinja2), the check itself shown to fail on broken payloads.
+if(Python3_FOUND AND TARGET fuzzyfand)
+    set(home_boundary_cases
+        home_boundaries retained_commands FuzzyfandIgnoresRetainedCommandsAndTakesWholePercentagesOnly
+        home_boundaries command_flood FuzzyfandLogsACommandFloodOnceAndCountsTheRest
+        home_boundaries duplicate_client_id FuzzyfandBacksOffAndNamesASecondClientWithItsClientId
+        home_boundaries refusals FuzzyfandLogsARefusedPublishOnceAndKeepsTheFanSafe
+        home_boundaries subscription_refused FuzzyfandLogsARefusedSubscriptionOnceWithItsReason
+        home_boundaries mqtt311_broker FuzzyfandSpeaksMqtt311ToABrokerThatRefusesMqtt5
+        ha_schema_check daemon FuzzyfandDiscoveryPassesHomeAssistantsRulesInEveryState
+        ha_schema_check broken HomeAssistantRulesCheckRefusesBrokenDiscoveryPayloads)
+    if(EXISTS /usr/bin/python3)
+        set(home_boundary_python /usr/bin/python3)
+    else()
+        set(home_boundary_python ${Python3_EXECUTABLE})
+    endif()
+    while(home_boundary_cases)
+        list(POP_FRONT home_boundary_cases script case test)
+        add_test(NAME ${test}
+            COMMAND ${home_boundary_python} ${CMAKE_CURRENT_LIST_DIR}/${script}.py
+                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/home-boundaries ${case})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
+    endwhile()
 endif()

@@ -743,17 +743,14 @@ def case_restore(program, work):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
-        print(f"usage: {sys.argv[0]} <fuzzyfand> <work-dir> <{'|'.join(CASES)}>", file=sys.stderr)
-        return 2
-    need("mosquitto", "mosquitto_pub", "mosquitto_sub", "mosquitto_passwd", "openssl", "curl")
-    program, work, name = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+def run_case(cases, program, work, name):
+    """Runs one case in a fresh folder; shows the logs when it fails and ends every process it
+    started, however it ends."""
     work = os.path.join(work, name)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     try:
-        CASES[name](program, work)
+        cases[name](program, work)
     except AssertionError as error:
         traceback.print_exc()
         print(f"FAIL: {name}: {error}")
@@ -771,6 +768,14 @@ def main():
                 process.wait(5)
     print(f"PASS: {name}")
     return 0
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
+        print(f"usage: {sys.argv[0]} <fuzzyfand> <work-dir> <{'|'.join(CASES)}>", file=sys.stderr)
+        return 2
+    need("mosquitto", "mosquitto_pub", "mosquitto_sub", "mosquitto_passwd", "openssl", "curl")
+    return run_case(CASES, os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3])
 
 
 if __name__ == "__main__":

@@ -53,6 +53,11 @@ TEST(HomeConfig, AValidFileGetsItsDefaults)
     std::string metrics = Replace(kBase, "[mqtt]", "[metrics]\n[mqtt]");
     ASSERT_TRUE(ParseConfig(metrics, "/etc/f.toml", &config, &error)) << error;
     EXPECT_EQ(config.metrics_listen, "127.0.0.1:9101");
+    EXPECT_TRUE(config.metrics_token_file.empty());
+    std::string token =
+        Replace(kBase, "[mqtt]", "[metrics]\ntoken_file = \"/etc/fuzzyfan/metrics-token\"\n[mqtt]");
+    ASSERT_TRUE(ParseConfig(token, "/etc/f.toml", &config, &error)) << error;
+    EXPECT_EQ(config.metrics_token_file, "/etc/fuzzyfan/metrics-token");
 
     std::string tls = Replace(kBase, "device_id", "tls_ca_file = \"/etc/ssl/ca.crt\"\ndevice_id");
     ASSERT_TRUE(ParseConfig(tls, "/etc/f.toml", &config, &error)) << error;
@@ -90,6 +95,8 @@ TEST(HomeConfig, EachMistakeNamesFileLineAndKey)
          "mqtt.device_id: must be 1 to 64 of"},
         {"[mqtt]", "[metrics]\nlisten = \"localhost:9101\"\n[mqtt]",
          "/etc/f.toml:12: metrics.listen: must be a numeric address and a port"},
+        {"[mqtt]", "[metrics]\ntoken_file = \"metrics-token\"\n[mqtt]",
+         "/etc/f.toml:12: metrics.token_file: must be an absolute path"},
         {"device_id", "stale_after = 0\ndevice_id", "mqtt.stale_after: must be 1 to 86400 seconds"},
     };
     for (const auto &c : cases) {

@@ -114,8 +114,8 @@ TEST(HaDiscovery, TheMeasuredRpmSensorComesOnlyWithATach)
     char out[kDiscoveryJsonBytes];
     std::string with(out, BuildDiscoveryJson(topics, "bathroom", true, "1.0.0", out));
     std::string without(out, BuildDiscoveryJson(topics, "bathroom", false, "1.0.0", out));
-    EXPECT_NE(with.find(R"("unique_id":"fuzzyfan_bathroom_rpm")"), std::string::npos);
-    EXPECT_EQ(without.find(R"("unique_id":"fuzzyfan_bathroom_rpm")"), std::string::npos);
+    EXPECT_NE(with.find(R"("unique_id":"fuzzyfan_bathroom_fan_rpm")"), std::string::npos);
+    EXPECT_EQ(without.find(R"("unique_id":"fuzzyfan_bathroom_fan_rpm")"), std::string::npos);
     EXPECT_NE(without.find(R"("unique_id":"fuzzyfan_bathroom_target_rpm")"), std::string::npos);
 }
 
@@ -125,6 +125,7 @@ TEST(MetricsText, ShowsValuesModeFaultAndCounters)
     static const char *const kKinds[] = {"missing", "stale"};
     DaemonReport report = ReportAt72And45();
     report.fault = "humidity";
+    report.faults = 1u << 1;
     report.mode = FanMode::kManual;
     DaemonCounters counters = {};
     counters.cycles = 42;

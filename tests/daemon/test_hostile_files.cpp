@@ -133,7 +133,7 @@ TEST_F(OneFanTree, PasswordFileThatIsAFifoIsRefusedAtStart)
     Process daemon;
     Run(&daemon, "", "daemon");
     EXPECT_EQ(daemon.Wait(5), 1) << daemon.Err();
-    EXPECT_NE(daemon.Err().find("password file " + fifo + ": not a regular file"),
+    EXPECT_NE(daemon.Err().find("password_file " + fifo + ": not a regular file"),
               std::string::npos)
         << daemon.Err();
     EXPECT_EQ(Enable(), kOwnEnable);
