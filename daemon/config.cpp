@@ -13,6 +13,8 @@
 #include "listen_address.h"
 #include "mqtt_payload.h"
 #include "mqtt_topics.h"
+#include "regular_file.h"
+#include "toml_guard.h"
 
 namespace
 {
@@ -682,6 +684,32 @@ bool CheckMqtt(Config *config, const char *path, std::string *error)
     return true;
 }
 
+// The largest configuration read; a larger file is refused, never read in part.
+constexpr std::size_t kMaxConfigBytes = 1 << 20;
+constexpr std::size_t kMaxMapFileBytes = 1 << 16;
+
+// Parses TOML text, first refusing the bytes that this toml++ cannot read safely.
+bool ParseToml(const std::string &text, const char *path, toml::table *root, std::string *error)
+{
+    TomlGuardFault fault;
+    if (!CheckTomlBytes(text, &fault)) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02x", fault.byte);
+        *error = std::string(path) + ":" + std::to_string(fault.line) +
+                 ": syntax: non-ASCII byte " + byte + " " + fault.where +
+                 " (TOML allows other characters only in quoted strings " + "and comments)";
+        return false;
+    }
+    try {
+        *root = toml::parse(text, std::string_view(path));
+    } catch (const toml::parse_error &failure) {
+        *error = std::string(path) + ":" + std::to_string(failure.source().begin.line) +
+                 ": syntax: " + std::string(failure.description());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseConfig(const std::string &text, const char *path, Config *config, std::string *error)
@@ -689,13 +717,8 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
     *config = Config();
     config->path = path;
     toml::table root;
-    try {
-        root = toml::parse(text, std::string_view(path));
-    } catch (const toml::parse_error &failure) {
-        *error = std::string(path) + ":" + std::to_string(failure.source().begin.line) +
-                 ": syntax: " + std::string(failure.description());
+    if (!ParseToml(text, path, &root, error))
         return false;
-    }
     if (!StoreKeys("", root, path, config, error))
         return false;
     // A missing section is reported at the file's last line, where it would be added.
@@ -733,17 +756,14 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
 // Reads the file if it is a regular file that only its owner and root may write.
 static bool ReadTrustedFile(const char *path, std::string *text, std::string *error)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    char why[512];
+    int fd = OpenRegularFile(path, 0, why, sizeof why);
     if (fd < 0) {
-        *error = std::string(path) + ": cannot open: " + std::strerror(errno);
+        *error = why;
         return false;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        *error = std::string(path) + ": not a regular file";
-        return false;
-    }
+    fstat(fd, &info);
     // The file decides which fan files are written, so only its owner and root may change it.
     if (info.st_mode & (S_IWGRP | S_IWOTH)) {
         close(fd);
@@ -754,32 +774,33 @@ static bool ReadTrustedFile(const char *path, std::string *text, std::string *er
                  "); only its owner and root may write it (chmod go-w)";
         return false;
     }
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text->size() < (1u << 20))
-        text->append(buffer, std::size_t(got));
-    int read_error = errno;
+    bool ok = ReadAllBounded(fd, path, kMaxConfigBytes, text, error);
     close(fd);
-    if (got < 0) {
-        *error = std::string(path) + ": cannot read: " + std::strerror(read_error);
-        return false;
-    }
-    return true;
+    return ok;
+}
+
+// A path key of the file at path where it still parses and only its owner or root may write
+// it, else fallback: what --restore uses when the configuration is not valid.
+static std::string PathKeyForRestore(const char *path, const char *key, const std::string &fallback)
+{
+    std::string text, error, value;
+    toml::table root;
+    if (!ReadTrustedFile(path, &text, &error) || !ParseToml(text, path, &root, &error))
+        return fallback;
+    const toml::node *node = root.get(key);
+    if (node && node->is_string() && !HoldsNul(*node) && StorePath(&value, *node, &error))
+        return value;
+    return fallback;
 }
 
 std::string StateDirForRestore(const char *path)
 {
-    std::string text, error, dir = Config().state_dir;
-    if (!ReadTrustedFile(path, &text, &error))
-        return dir;
-    try {
-        toml::table root = toml::parse(text, std::string_view(path));
-        if (const toml::node *node = root.get("state_dir"))
-            if (node->is_string() && !HoldsNul(*node) && StorePath(&dir, *node, &error))
-                return dir;
-    } catch (const toml::parse_error &) {
-    }
-    return Config().state_dir;
+    return PathKeyForRestore(path, "state_dir", Config().state_dir);
+}
+
+std::string HwmonRootForRestore(const char *path)
+{
+    return PathKeyForRestore(path, "hwmon_root", Config().hwmon_root);
 }
 
 bool LoadConfig(const char *path, Config *config, std::string *error)
@@ -792,29 +813,22 @@ bool LoadMapFile(const std::string &path, PwmMap *map, bool *missing, std::strin
 {
     *missing = false;
     std::string text;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char why[512];
+    int fd = OpenRegularFile(path.c_str(), 0, why, sizeof why);
     if (fd < 0) {
         *missing = errno == ENOENT;
-        *error = path + ": " + std::strerror(errno);
+        *error = why;
         return false;
     }
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 16))
-        text.append(buffer, std::size_t(got));
+    bool read = ReadAllBounded(fd, path.c_str(), kMaxMapFileBytes, &text, error);
     close(fd);
     toml::table root;
-    try {
-        root = toml::parse(text, std::string_view(path));
-    } catch (const toml::parse_error &failure) {
-        *error = path + ":" + std::to_string(failure.source().begin.line) + ": " +
-                 std::string(failure.description());
+    if (!read || !ParseToml(text, path.c_str(), &root, error))
         return false;
-    }
     const toml::node *node = root.get("map");
-    std::string why = "missing key";
-    if (node && node->is_array() && root.size() == 1 && StoreMap(map, *node, &why))
+    std::string why_not = "missing key";
+    if (node && node->is_array() && root.size() == 1 && StoreMap(map, *node, &why_not))
         return true;
-    *error = path + ":" + std::to_string(node ? LineOf(*node) : 1) + ": map: " + why;
+    *error = path + ":" + std::to_string(node ? LineOf(*node) : 1) + ": map: " + why_not;
     return false;
 }

@@ -88,6 +88,8 @@ bool LoadConfig(const char *path, Config *config, std::string *error);
 // The state_dir that --restore uses when the file at path is not a valid configuration: its
 // state_dir where the file still parses and only its owner or root may write it, else the default.
 std::string StateDirForRestore(const char *path);
+// Its hwmon_root in the same way: --restore writes only pwm attributes of devices under it.
+std::string HwmonRootForRestore(const char *path);
 
 // Checks configuration text as if it were read from path.
 bool ParseConfig(const std::string &text, const char *path, Config *config, std::string *error);

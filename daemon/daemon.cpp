@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fan_lock.h"
 #include "home_side.h"
 #include "log.h"
 #include "sysfs_io.h"
@@ -96,8 +97,19 @@ bool TakeFan(Daemon *daemon, std::string *error)
 {
     if (daemon->dry_run)
         return true;
-    if (!daemon->fan.take_control(&daemon->fan, error))
+    // The lock comes first: a fan another process drives is not touched at all.
+    FanSink &fan = daemon->fan;
+    bool locked_now = fan.lock_fd < 0 && std::strcmp(fan.kind, "hwmon") == 0;
+    if (locked_now && (fan.lock_fd = LockFan(fan.pwm_path, error)) < 0)
         return false;
+    if (!fan.take_control(&fan, error)) {
+        // A fan that was not taken is not held either, so that a later try can lock it again.
+        if (locked_now) {
+            UnlockFan(fan.lock_fd);
+            fan.lock_fd = -1;
+        }
+        return false;
+    }
     daemon->controlling = true;
     return true;
 }
@@ -277,18 +289,23 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
 
 bool ReleaseFan(Daemon *daemon)
 {
-    if (!daemon->controlling)
-        return true;
-    std::string error;
-    bool nothing = false;
-    bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
-    if (ok && !nothing)
-        LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
-                daemon->fan.pwm_path.c_str());
-    else if (!ok)
-        LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
-    daemon->controlling = !ok;
-    return ok;
+    if (daemon->controlling) {
+        std::string error;
+        bool nothing = false;
+        bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
+        if (ok && !nothing)
+            LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
+                    daemon->fan.pwm_path.c_str());
+        else if (!ok)
+            LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
+        daemon->controlling = !ok;
+    }
+    // A fan given back is free for another process; one still in manual mode stays locked.
+    if (!daemon->controlling) {
+        UnlockFan(daemon->fan.lock_fd);
+        daemon->fan.lock_fd = -1;
+    }
+    return !daemon->controlling;
 }
 
 // A failed input is named as failed rather than shown with its last good reading.

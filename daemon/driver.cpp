@@ -81,6 +81,8 @@ void Reload()
             return;
         }
         next.controlling = current.controlling;
+        next.fan.lock_fd = current.fan.lock_fd;
+        next.fan.saved_once = current.fan.saved_once;
         next.loop = current.loop;
         next.episodes = current.episodes;
         next.state = current.state;

@@ -15,6 +15,8 @@ struct FanSink {
     bool has_tach = false;
     std::string pwm_path, enable_path, tach_path; // the files of a hwmon fan
     std::string state_path;                       // where its own settings are saved
+    int lock_fd = -1;        // the lock that keeps other processes off the fan, while taken
+    bool saved_once = false; // its settings were saved, or found saved, once in this run
 
     // Saves the fan's own settings and sets manual mode.
     bool (*take_control)(FanSink *sink, std::string *error) = nullptr;
@@ -31,7 +33,9 @@ struct FanSink {
 bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error);
 
 // Puts back the settings that one state file holds, at the pwmN attribute it names (which must
-// be a plain file beside its pwmN_enable); for --restore when the configuration cannot be used.
-bool RestoreFromStateFile(const std::string &state_path, std::string *pwm_path, std::string *error);
+// be a plain file beside its pwmN_enable, in a device listed under hwmon_root, and not locked
+// by a running fuzzyfand); for --restore when the configuration cannot be used.
+bool RestoreFromStateFile(const std::string &state_path, const std::string &hwmon_root,
+                          std::string *pwm_path, std::string *error);
 
 #endif

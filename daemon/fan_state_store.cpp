@@ -1,12 +1,20 @@
-// State files: two numbers in a small text file, written beside it and renamed into place.
+// State files: two numbers and a path in a small text file, written beside it and renamed into
+// place, and read back only when every line is exactly as written.
 #include "fan_state_store.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "regular_file.h"
+
+// pwmN and pwmN_enable hold small whole numbers: pwm 0..255, the mode 0 (full speed),
+// 1 (manual) or a driver's automatic mode from 2 up.
+constexpr int kLargestSavedValue = 255;
 
 std::string StatePath(const std::string &state_dir, const std::string &fan_id)
 {
@@ -26,10 +34,18 @@ bool SaveFanState(const std::string &path, const SavedFan &saved, bool *kept, st
         *error = dir + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0) {
+    // A file already there must be one of ours, else nothing could be put back at the end.
+    SavedFan earlier;
+    bool missing = false;
+    std::string why;
+    if (LoadFanState(path, &earlier, &missing, &why)) {
         *kept = true;
         return true;
+    }
+    if (!missing) {
+        *error = why + "; refusing to take the fan over: the state file must hold the fan's own "
+                       "settings (check them, then remove the file)";
+        return false;
     }
     std::string temporary = path + ".new";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -49,26 +65,51 @@ bool SaveFanState(const std::string &path, const SavedFan &saved, bool *kept, st
     return true;
 }
 
+// Reads "name=<0..255>\n" at *at and moves past it.
+static bool TakeNumberLine(const char **at, const char *name, int *value)
+{
+    std::size_t length = std::strlen(name);
+    const char *p = *at;
+    if (std::strncmp(p, name, length) != 0 || p[length] != '=')
+        return false;
+    p += length + 1;
+    char *end = nullptr;
+    long number = std::strtol(p, &end, 10);
+    if (end == p || end - p > 3 || *p < '0' || *p > '9' || *end != '\n' || number < 0 ||
+        number > kLargestSavedValue)
+        return false;
+    *value = int(number);
+    *at = end + 1;
+    return true;
+}
+
 bool LoadFanState(const std::string &path, SavedFan *saved, bool *missing, std::string *error)
 {
     *missing = false;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    char text[4200], why[512];
+    int fd = OpenRegularFile(path.c_str(), O_NOFOLLOW, why, sizeof why);
     if (fd < 0) {
         *missing = errno == ENOENT;
-        *error = path + ": " + std::strerror(errno);
+        *error = why;
         return false;
     }
-    char text[4200];
-    ssize_t got = read(fd, text, sizeof text - 1);
+    std::size_t length = 0;
+    bool read = ReadBounded(fd, path.c_str(), text, sizeof text, &length, why, sizeof why);
     close(fd);
-    text[got > 0 ? got : 0] = '\0';
-    if (std::sscanf(text, "enable=%d\npwm=%d", &saved->enable, &saved->pwm) != 2 ||
-        saved->pwm < 0 || saved->pwm > 255 || saved->enable < 0) {
-        *error = path + ": not a fan state file";
+    if (!read) {
+        *error = why;
         return false;
     }
-    const char *line = std::strstr(text, "\npath=");
-    saved->pwm_path = line ? std::string(line + 6, std::strcspn(line + 6, "\n")) : "";
+    const char *at = text;
+    bool ok = std::memchr(text, 0, length) == nullptr &&
+              TakeNumberLine(&at, "enable", &saved->enable) &&
+              TakeNumberLine(&at, "pwm", &saved->pwm) && std::strncmp(at, "path=/", 6) == 0;
+    const char *line_end = ok ? std::strchr(at, '\n') : nullptr;
+    if (!ok || !line_end || line_end[1] != '\0') {
+        *error = path + ": not a fan state file (enable=, pwm= of 0 to 255 and path= lines)";
+        return false;
+    }
+    saved->pwm_path = std::string(at + 5, line_end);
     return true;
 }
 

@@ -16,10 +16,11 @@ std::string StatePath(const std::string &state_dir, const std::string &fan_id);
 
 // Writes the settings (creating the directory), replacing the file in one step. A file that is
 // already there holds the settings from before an earlier run that did not end cleanly, and is
-// kept: *kept says so.
+// kept (*kept says so) when it is a valid state file; any other file there is an error.
 bool SaveFanState(const std::string &path, const SavedFan &saved, bool *kept, std::string *error);
 
-// Reads the settings; false when there is no file (*missing) or it cannot be read.
+// Reads the settings; false when there is no file (*missing), or it is a link, not a regular
+// file, or not exactly the lines SaveFanState writes with values of 0 to 255.
 bool LoadFanState(const std::string &path, SavedFan *saved, bool *missing, std::string *error);
 
 void RemoveFanState(const std::string &path);

@@ -77,3 +77,20 @@ bool FindHwmonDevice(const std::string &root, const std::string &name, const std
     *error += "; tell them apart with device =";
     return false;
 }
+
+bool IsHwmonDeviceDir(const std::string &root, const std::string &dir)
+{
+    char wanted[PATH_MAX];
+    DIR *listing = realpath(dir.c_str(), wanted) ? opendir(root.c_str()) : nullptr;
+    if (!listing)
+        return false;
+    bool found = false;
+    while (dirent *entry = readdir(listing)) {
+        char real[PATH_MAX];
+        if (entry->d_name[0] != '.' && realpath((root + "/" + entry->d_name).c_str(), real) &&
+            std::strcmp(real, wanted) == 0)
+            found = true;
+    }
+    closedir(listing);
+    return found;
+}

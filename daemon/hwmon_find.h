@@ -16,4 +16,8 @@ struct HwmonDevice {
 bool FindHwmonDevice(const std::string &root, const std::string &name, const std::string &device,
                      HwmonDevice *found, std::string *error);
 
+// Whether dir is, links resolved, the folder of one of root's entries: a hwmon device's own
+// folder, where its attributes are.
+bool IsHwmonDeviceDir(const std::string &root, const std::string &dir);
+
 #endif

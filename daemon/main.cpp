@@ -9,6 +9,7 @@
 #include "config.h"
 #include "daemon.h"
 #include "driver.h"
+#include "fan_lock.h"
 #include "fan_sink.h"
 #include "fuzzy_engine.h"
 #include "home_side.h"
@@ -60,15 +61,15 @@ int CheckConfig(const Config &config, const char *path, bool offline)
     return 0;
 }
 
-// Puts back what the state directory holds for the configured fan.
-int RestoreWithoutConfig(const std::string &state_dir);
+// Puts back what the state directory holds, at pwm attributes of devices under hwmon_root.
+int RestoreWithoutConfig(const std::string &state_dir, const std::string &hwmon_root);
 
 int Restore(const Config &config)
 {
     // A fan on MQTT only has nothing of its own to put back; a hwmon fan that an earlier
     // configuration drove may still have its settings in state_dir.
     if (!config.fan.has_hwmon())
-        return RestoreWithoutConfig(config.state_dir);
+        return RestoreWithoutConfig(config.state_dir, config.hwmon_root);
     FanSink fan;
     std::string error;
     // A fan whose device is gone is no error by itself: what the state files hold is restored,
@@ -76,7 +77,13 @@ int Restore(const Config &config)
     if (!OpenHwmonPwmSink(config, &fan, &error)) {
         LogLine(LogLevel::kWarning, "fan: %s; restoring what %s holds", error.c_str(),
                 config.state_dir.c_str());
-        return RestoreWithoutConfig(config.state_dir);
+        return RestoreWithoutConfig(config.state_dir, config.hwmon_root);
+    }
+    // A fan that a running fuzzyfand drives is left to it.
+    int lock = LockFan(fan.pwm_path, &error);
+    if (lock < 0) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        return 1;
     }
     bool nothing = false;
     if (!fan.restore(&fan, &nothing, &error)) {
@@ -92,7 +99,7 @@ int Restore(const Config &config)
 }
 
 // Without a usable configuration, puts back every fan whose settings the state files hold.
-int RestoreWithoutConfig(const std::string &state_dir)
+int RestoreWithoutConfig(const std::string &state_dir, const std::string &hwmon_root)
 {
     DIR *listing = opendir(state_dir.c_str());
     if (!listing) {
@@ -105,7 +112,7 @@ int RestoreWithoutConfig(const std::string &state_dir)
         if (name.size() <= 6 || name.compare(name.size() - 6, 6, ".state") != 0)
             continue;
         std::string pwm_path, error;
-        if (RestoreFromStateFile(state_dir + "/" + name, &pwm_path, &error)) {
+        if (RestoreFromStateFile(state_dir + "/" + name, hwmon_root, &pwm_path, &error)) {
             LogLine(LogLevel::kInfo, "fan %s restored to its own settings", pwm_path.c_str());
         } else {
             LogLine(LogLevel::kError, "cannot restore a fan: %s", error.c_str());
@@ -168,7 +175,7 @@ int main(int argc, char **argv)
         LogLine(LogLevel::kError, "%s", error.c_str());
         // A broken configuration must not keep a fan from getting its own settings back.
         if (action == Action::kRestore)
-            RestoreWithoutConfig(StateDirForRestore(path));
+            RestoreWithoutConfig(StateDirForRestore(path), HwmonRootForRestore(path));
         return kUsageOrConfigError;
     }
     if (action != Action::kRestore)

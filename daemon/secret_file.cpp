@@ -13,7 +13,8 @@
 bool ReadSecretFile(const char *path, char *secret, char *error, std::size_t error_size)
 {
     secret[0] = 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without O_NONBLOCK a FIFO in the file's place would hold the start up for good.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         std::snprintf(error, error_size, "%s: %s", path, std::strerror(errno));
         return false;

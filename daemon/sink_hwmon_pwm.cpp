@@ -3,8 +3,10 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include "fan_lock.h"
 #include "fan_sink.h"
 #include "hwmon_find.h"
+#include "log.h"
 #include "sysfs_io.h"
 
 constexpr int kManualMode = 1;
@@ -31,6 +33,16 @@ static bool TakeControl(FanSink *sink, std::string *error)
     bool kept;
     if (!SaveFanState(sink->state_path, saved, &kept, error))
         return false;
+    if (kept && !sink->saved_once) {
+        SavedFan earlier;
+        bool missing;
+        LoadFanState(sink->state_path, &earlier, &missing, error);
+        LogLine(LogLevel::kWarning,
+                "%s: kept from a run that did not end cleanly: its enable %d and pwm %d are the "
+                "fan's own settings, put back at the end",
+                sink->state_path.c_str(), earlier.enable, earlier.pwm);
+    }
+    sink->saved_once = true;
     if (!WriteNumberFile(sink->enable_path.c_str(), kManualMode, why)) {
         *error = why;
         return false;
@@ -75,7 +87,9 @@ static bool PutBack(const SavedFan &saved, const std::string &pwm_path,
     }
     if (!pwm_ok && saved.enable == kManualMode)
         return false;
-    RemoveFanState(state_path);
+    // Without its pwm put back the file stays, so that a retake keeps the first settings.
+    if (pwm_ok)
+        RemoveFanState(state_path);
     return true;
 }
 
@@ -99,7 +113,8 @@ static bool IsPlainFile(const std::string &path, std::string *error)
     return false;
 }
 
-bool RestoreFromStateFile(const std::string &state_path, std::string *pwm_path, std::string *error)
+bool RestoreFromStateFile(const std::string &state_path, const std::string &hwmon_root,
+                          std::string *pwm_path, std::string *error)
 {
     SavedFan saved;
     bool missing;
@@ -118,8 +133,18 @@ bool RestoreFromStateFile(const std::string &state_path, std::string *pwm_path, 
         *error = state_path + ": names no pwm attribute";
         return false;
     }
+    if (!IsHwmonDeviceDir(hwmon_root, path.substr(0, slash))) {
+        *error = state_path + ": " + path + " is not an attribute of a device under " + hwmon_root +
+                 "; refusing to write it";
+        return false;
+    }
+    int lock = LockFan(path, error);
+    if (lock < 0)
+        return false;
     *pwm_path = path;
-    return PutBack(saved, path, state_path, error);
+    bool ok = PutBack(saved, path, state_path, error);
+    UnlockFan(lock);
+    return ok;
 }
 
 bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error)

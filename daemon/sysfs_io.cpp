@@ -11,22 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "regular_file.h"
+
+// Reads the whole of a small regular file; a FIFO, a device or a file longer than the buffer
+// is a fault, never a wait or a cut number.
 static bool ReadSmallFile(const char *path, char *text, std::size_t size, char *why)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::snprintf(why, kWhySize, "%s: %s", path, std::strerror(errno));
+    int fd = OpenRegularFile(path, 0, why, kWhySize);
+    if (fd < 0)
         return false;
-    }
-    ssize_t got = read(fd, text, size - 1);
-    int error = errno;
+    std::size_t length;
+    bool ok = ReadBounded(fd, path, text, size, &length, why, kWhySize);
     close(fd);
-    if (got < 0) {
-        std::snprintf(why, kWhySize, "%s: read error: %s", path, std::strerror(error));
-        return false;
-    }
-    text[got] = '\0';
-    return true;
+    return ok;
 }
 
 bool ReadNumberFile(const char *path, double *value, char *why)

@@ -727,7 +727,9 @@ def case_restore(program, work):
         wait_for("manual mode", lambda: read_int(os.path.join(device, "pwm1_enable")) == 1)
         daemon.process.kill()
         daemon.process.wait(5)
-        mqtt_only = Daemon(program, os.path.join(work, "daemon"), config_text(broker))
+        # The same hwmon_root, under which alone --restore writes pwm attributes.
+        mqtt_only = Daemon(program, os.path.join(work, "daemon"),
+                           config_text(broker, top=f'hwmon_root = "{root}"\n'))
         result = subprocess.run([program, "--config", mqtt_only.config, "--restore"],
                                 capture_output=True, text=True, timeout=30)
         assert result.returncode == 0, result.stderr

@@ -5,7 +5,7 @@
 #   tests/fuzz/run_fuzz.sh build <build-dir>
 #   tests/fuzz/run_fuzz.sh run <build-dir> <target> <seed-corpus> <seconds>
 #
-# <target> is drawing, driver, sets or payload. A run fails on any finding and prints the input that
+# <target> is drawing, driver, sets, payload or config. A run fails on any finding and prints the input that
 # caused it, with the command that reproduces it. Both exit with 77 (a skip for CTest) when
 # clang or its libFuzzer runtime is not installed.
 set -euo pipefail
@@ -55,7 +55,7 @@ driver_build() {
 }
 
 if [[ $action == build ]]; then
-    build_targets "$build" "" fuzz_drawing fuzz_sets fuzz_payload
+    build_targets "$build" "" fuzz_drawing fuzz_sets fuzz_payload fuzz_config
     build_targets "$(driver_build "$build")" \
         "-DFUZZYFAN_KEY_QUEUE_SIZE=8 -fno-sanitize-coverage=trace-cmp" fuzz_driver
     echo "fuzz targets built in $build"
