@@ -6,7 +6,9 @@ DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-http
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 # ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev
+# The tests are GoogleTest programs; CMake names this list when BUILD_TESTING lacks it.
+GTEST_PACKAGES=(libgtest-dev)
+TEST_PACKAGES=(libbenchmark-dev
     xvfb xdotool imagemagick libmagickcore-6.q16-6-extra x11-utils openbox libx11-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf

@@ -48,16 +48,17 @@ run all-installed 1000 -- installed-one
 [[ $status -eq 0 && -z $out && -z $err && -z $calls ]] ||
     fail "all installed: status $status, output '$out$err', calls '$calls'"
 
-run no-sudo 1000 -- libfoo-dev installed-one libbar-dev
+run no-sudo 1000 -- libfoo-dev installed-one libbar-dev libfoo-dev
 [[ $status -eq 1 ]] || fail "no root, no sudo: status $status, not 1"
 [[ -z $calls ]] || fail "no root, no sudo: apt-get was run: $calls"
 grep -q 'libfoo-dev libbar-dev' <<<"$err" || fail "no root, no sudo: missing packages not named: $err"
-grep -qx '    apt-get install libfoo-dev libbar-dev' <<<"$err" ||
-    fail "no root, no sudo: no apt-get line to run as root: $err"
+# The line for root installs what the script itself would, each package once.
+grep -qx '    apt-get install --no-install-recommends libfoo-dev libbar-dev' <<<"$err" ||
+    fail "no root, no sudo: no apt-get line to run as root, or not as the script runs it: $err"
 grep -q 'installed-one' <<<"$err" && fail "no root, no sudo: names an installed package: $err"
 grep -qi 'command not found' <<<"$err" && fail "no root, no sudo: $err"
 
-run with-sudo 1000 sudo -- libfoo-dev installed-one
+run with-sudo 1000 sudo -- libfoo-dev installed-one libfoo-dev
 [[ $status -eq 0 ]] || fail "with sudo: status $status: $err"
 grep -qx 'sudo apt-get install -y -q --no-install-recommends libfoo-dev' <<<"$calls" ||
     fail "with sudo: apt-get install was not run through sudo: $calls"
