@@ -71,6 +71,8 @@ tarvelo_files=(
 )
 
 install_and_pack() {
+    skip_record=$stage.skipped
+    rm -f "$skip_record"
     need_tools dpkg-deb dpkg-shlibdeps
     rm -rf "$stage"
     mkdir -p "$stage/pkg"
@@ -317,6 +319,7 @@ case $check in
 stage) install_and_pack ;;
 package-recipe) package_recipe ;;
 quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean | daemon-unit)
+    skip_if_fixture_skipped "$stage.skipped" InstallStagesFilesAndDebianPackage
     "${check//-/_}" ;;
 *) fail "unknown check $check" ;;
 esac
