@@ -15,8 +15,8 @@ TEST_PACKAGES=(libbenchmark-dev
     g++-riscv64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu qemu-user
     clang libclang-rt-dev systemd
     mosquitto mosquitto-clients openssl curl prometheus python3 iproute2)
-# fuzzyfan-export's tests load each export into fuzzylite.
-EXPORT_TEST_PACKAGES=(libfuzzylite-dev)
+# fuzzyfan-export's tests load each export into fuzzylite, and its command-line program runs the README's example.
+EXPORT_TEST_PACKAGES=(libfuzzylite-dev fuzzylite)
 # The bare-metal Cortex-M builds and their checks: the compiler, newlib, the C++ headers (the
 # engine uses no C++ library code, so the large libstdc++ builds are not needed) and the
 # emulator of the boards.

@@ -16,14 +16,16 @@ fail() {
     failures=$((failures + 1))
 }
 
-# make_bin DIR UID [sudo]: id reports UID; dpkg-query knows only the package "installed-one";
+# make_bin DIR UID [sudo]: id reports UID; dpkg-query knows only the package "installed-one", and
+# "multiarch-one", installed for two architectures;
 # apt-get (and sudo, when asked for) append their arguments to DIR/calls.
 make_bin() {
     local bin=$1/bin
     mkdir -p "$bin"
     printf '#!%s\n[[ $1 == -u ]] && echo %s\n' "$BASH" "$2" >"$bin/id"
-    printf '#!%s\n[[ ${@: -1} == installed-one ]] && printf "install ok installed"\nexit 0\n' \
-        "$BASH" >"$bin/dpkg-query"
+    printf '#!%s\n[[ ${@: -1} == installed-one ]] && printf "install ok installed"\n%s\nexit 0\n' \
+        "$BASH" '[[ ${@: -1} == multiarch-one ]] && printf "install ok installed\ninstall ok installed\n"' \
+        >"$bin/dpkg-query"
     printf '#!%s\necho "apt-get $*" >>%q\n' "$BASH" "$1/calls" >"$bin/apt-get"
     if [[ ${3:-} == sudo ]]; then
         printf '#!%s\necho "sudo $*" >>%q\nexec "$@"\n' "$BASH" "$1/calls" >"$bin/sudo"
@@ -44,7 +46,7 @@ run() {
     calls=$(cat "$dir/calls" 2>/dev/null || true)
 }
 
-run all-installed 1000 -- installed-one
+run all-installed 1000 -- installed-one multiarch-one
 [[ $status -eq 0 && -z $out && -z $err && -z $calls ]] ||
     fail "all installed: status $status, output '$out$err', calls '$calls'"
 
