@@ -25,16 +25,27 @@ fail() {
 }
 
 # The copy: the tree without its builds, with build/release standing for the suite's build,
-# which the blocks that follow scripts/run-tests use.
+# which the blocks that follow scripts/run-tests use. The blocks' own builds in build/ stay
+# from one run to the next, and the sources keep their times, so only what changed is built
+# again.
 make_copy() {
-    rm -rf "$copy"
     mkdir -p "$copy/build"
+    find "$copy" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
     tar -C "$project_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
-    ln -s "$build_dir" "$copy/build/release"
+    ln -sfn "$build_dir" "$copy/build/release"
+}
+
+# fresh_configure DIR...: the blocks configure afresh, with today's defaults, in a build that
+# keeps its objects.
+fresh_configure() {
+    local dir
+    for dir in "$@"; do
+        rm -f "$copy/$dir/CMakeCache.txt"
+    done
 }
 
 # run_block [PATH_PREFIX]: runs the registered block's commands, but for the noted ones, in the
-# copy with bash -e; sets out to their output, shown when they fail.
+# copy with bash -e; sets out to their standard output; both streams are shown when they fail.
 run_block() {
     local registered heading text script=$work/$test_name.sh log=$work/$test_name.out status=0
     registered=$(readme_registered "$here/blocks.txt" "$test_name")
@@ -50,12 +61,13 @@ run_block() {
     done >"$script"
     echo "README.md, \"$heading\": running"
     sed 's/^/    /' "$script"
-    (cd "$copy" && PATH=${1:+$1:}$PATH bash -e -o pipefail "$script") >"$log" 2>&1 || status=$?
+    (cd "$copy" && PATH=${1:+$1:}$PATH bash -e -o pipefail "$script") >"$log" 2>"$log.err" || status=$?
     out=$(<"$log")
     if [[ $status -ne 0 ]]; then
-        echo "$out" >&2
+        cat "$log" "$log.err" >&2
         fail "the block under \"$heading\" exited with status $status"
     fi
+    grep '^not run: ' "$log.err" || true
 }
 
 # Skips unless the Debian packages of the packages.sh lists named are installed, since the
@@ -90,6 +102,7 @@ expect_table() {
 
 quick_start() {
     need_packages BUILD_PACKAGES
+    fresh_configure build/quendis
     run_block
     expect_table <(echo "$out") "scripts/run-quendis"
 }
@@ -98,6 +111,7 @@ plain_steps() {
     skip_record=$work/plain-build.skipped
     rm -f "$skip_record"
     need_all_parts
+    fresh_configure build
     run_block "$shims"
     [[ -x $copy/build/table/quendis && -x $copy/build/daemon/fuzzyfand && -x $copy/build/display/tarvelo ]] ||
         fail "the plain build lacks quendis, fuzzyfand or tarvelo"
@@ -105,6 +119,7 @@ plain_steps() {
 }
 
 lean_build() {
+    fresh_configure build/lean
     run_block "$shims"
     local lean=$copy/build/lean status=0 message
     grep -qx 'FUZZYFAN_BUILD_DAEMON:BOOL=OFF' "$lean/CMakeCache.txt" || fail "the daemon is on"
@@ -129,7 +144,8 @@ install_steps() {
 debian_package() {
     need_tools dpkg-buildflags dpkg-shlibdeps dpkg-deb
     need_all_parts
-    rm -rf "$copy/build/deb"
+    fresh_configure build/deb
+    rm -f "$copy"/build/deb/*.deb
     run_block
     # The file the block's comment names, for this machine's architecture.
     local named deb
@@ -178,6 +194,7 @@ export_commands() {
 web_build() {
     need_packages BUILD_PACKAGES WEB_PACKAGES
     rm -rf "$copy/build/web"
+    fresh_configure build/web-cmake
     run_block
     for file in tarvelo.html tarvelo.js tarvelo.wasm; do
         [[ -s $copy/build/web/$file ]] || fail "build/web/$file was not written"
