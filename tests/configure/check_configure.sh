@@ -48,8 +48,10 @@ if [[ $1 == cross ]]; then
         [[ $log == *"for Linux s390x"* ]] || fail "the message does not name the cross build's target"
     fi
 else
+    # Only the part checked is on, so that no other part's missing libraries stop the configure.
     option=$1 package=$2
     shift 2
-    configure "$@"
+    configure -DFUZZYFAN_BUILD_TARVELO=OFF -DFUZZYFAN_BUILD_DAEMON=OFF -DFUZZYFAN_BUILD_TOOLS=OFF \
+        -DBUILD_TESTING=OFF "-D$option=ON" "$@"
     expect_message "$option" "$package"
 fi

@@ -108,6 +108,7 @@ quick_start() {
 }
 
 plain_steps() {
+    mkdir -p "$work"
     skip_record=$work/plain-build.skipped
     rm -f "$skip_record"
     need_all_parts
