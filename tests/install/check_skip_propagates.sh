@@ -13,11 +13,9 @@ mkdir -p "$work/bin"
 # Every program of the PATH but dpkg-shlibdeps, and a stage of this check's own.
 IFS=: read -ra dirs <<<"$PATH"
 for dir in "${dirs[@]}"; do
-    for tool in "$dir"/*; do
-        name=${tool##*/}
-        [[ -x $tool && ! -e $work/bin/$name && $name != dpkg-shlibdeps ]] && ln -s "$tool" "$work/bin/$name"
-    done
+    [[ -d $dir ]] && cp -sn "$dir"/* "$work/bin/" 2>/dev/null || true
 done
+rm -f "$work/bin/dpkg-shlibdeps"
 sed "s#^stage=.*#stage='$work/stage'#" "$env_file" >"$work/install_test.env"
 
 run() {
