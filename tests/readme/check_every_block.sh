@@ -3,9 +3,9 @@
 # registered in blocks.txt for one test of this build, or each of its commands ends in a
 # bracketed note; and each line of blocks.txt names one block and a test that exists.
 #
-# Usage: check_every_block.sh README BLOCKS_TXT BUILD_DIR
+# Usage: check_every_block.sh README BLOCKS_TXT BUILD_DIR CTEST
 set -euo pipefail
-readme=$1 registry=$2 build=$3
+readme=$1 registry=$2 build=$3 ctest=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../support/readme-block.bash
 source "$here/../support/readme-block.bash"
@@ -15,7 +15,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-tests=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
+tests=$("$ctest" --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
 entries=$(grep -v '^#' "$registry" | grep -v '^[[:space:]]*$')
 while IFS=' ' read -r test _; do
     registered=$(readme_registered "$registry" "$test")
