@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a shell block of README.md as written, in a copy of the source tree, and checks what it
-# made: `run_block.sh ENV copy` makes the copy, `run_block.sh ENV TEST` runs the block that
-# tests/readme/blocks.txt registers for TEST, without the commands a bracketed note marks.
+# made: `run_block.sh ENV copy` makes the copy (each build does), `run_block.sh ENV TEST` runs
+# the block that tests/readme/blocks.txt registers for TEST, but for the commands a bracketed
+# note marks.
 # Exit status 77 marks a block whose tools or packages are missing.
 # The ENV file, written by CMake, sets project_dir, build_dir, copy, work, version, quendis,
 # jobs, shims and has_tarvelo, has_daemon, has_tools (1 where the suite's own build has them).
