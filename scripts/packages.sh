@@ -6,7 +6,9 @@ DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-http
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 # ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev
+# The tests are GoogleTest programs; CMake names this list when BUILD_TESTING lacks it.
+GTEST_PACKAGES=(libgtest-dev)
+TEST_PACKAGES=(libbenchmark-dev
     xvfb xdotool imagemagick libmagickcore-6.q16-6-extra x11-utils openbox libx11-dev
     desktop-file-utils lintian man-db groff-base dpkg-dev file clang-format
     g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
@@ -14,8 +16,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     clang libclang-rt-dev systemd
     mosquitto mosquitto-clients openssl curl prometheus python3 iproute2
     python3-voluptuous python3-jinja2 debootstrap systemd-container)
-# fuzzyfan-export's tests load each export into fuzzylite.
-EXPORT_TEST_PACKAGES=(libfuzzylite-dev)
+# fuzzyfan-export's tests load each export into fuzzylite, and its command-line program runs the README's example.
+EXPORT_TEST_PACKAGES=(libfuzzylite-dev fuzzylite)
 # The bare-metal Cortex-M builds and their checks: the compiler, newlib, the C++ headers (the
 # engine uses no C++ library code, so the large libstdc++ builds are not needed) and the
 # emulator of the boards.

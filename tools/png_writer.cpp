@@ -55,6 +55,11 @@ static bool WritePng(std::FILE *file, int width, int height, std::vector<png_byt
     return true;
 }
 
+bool PngWriterAvailable()
+{
+    return true;
+}
+
 bool WriteIndexedPng(const char *path, int width, int height, const std::uint8_t *indices)
 {
     std::vector<png_byte> rows = IndexRows(width, height, indices);

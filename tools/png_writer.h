@@ -9,4 +9,7 @@
 // written, with errno telling why where the system said.
 bool WriteIndexedPng(const char *path, int width, int height, const std::uint8_t *indices);
 
+// True where the build has libpng; without it (FUZZYFAN_BUILD_TOOLS=OFF) no PNG is written.
+bool PngWriterAvailable();
+
 #endif

@@ -4,6 +4,11 @@
 
 #include <cerrno>
 
+bool PngWriterAvailable()
+{
+    return false;
+}
+
 bool WriteIndexedPng(const char *, int, int, const std::uint8_t *)
 {
     errno = ENOSYS;

@@ -11,6 +11,7 @@
 #include "key_names.h"
 #include "keyboard.h"
 #include "palette.h"
+#include "png_writer.h"
 #include "render_frame.h"
 
 // Exit statuses besides 0.
@@ -116,6 +117,12 @@ int main(int argc, char **argv)
     }
     if (request.out_path == nullptr)
         return UsageError("no output file given");
+    if (!request.raw && !PngWriterAvailable()) {
+        std::fprintf(stderr,
+                     "tarvelo_render: this build writes no PNG files (it was built without "
+                     "libpng, FUZZYFAN_BUILD_TOOLS=OFF); use --raw for the palette indices\n");
+        return kWriteFailed;
+    }
 
     std::vector<std::uint8_t> frame = RenderFrameForKeys(keys, request.burst);
     bool ok = request.raw ? WriteFrameRaw(request.out_path, frame)

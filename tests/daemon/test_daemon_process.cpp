@@ -246,6 +246,13 @@ struct SurfacePoint {
     double rpm;
 };
 
+// Prints the point's values rather than its bytes, which hold pointers, so test names stay
+// the same from build to build.
+void PrintTo(const SurfacePoint &point, std::ostream *out)
+{
+    *out << point.fahrenheit << " F " << point.percent << " %";
+}
+
 class LoopSettles : public DaemonTest, public ::testing::WithParamInterface<SurfacePoint>
 {
 };
@@ -426,6 +433,12 @@ struct SensorFault {
     const char *fault; // "vanish", "directory", or the text written
     const char *good;
 };
+
+// Prints the fault's name rather than its bytes, which hold pointers.
+void PrintTo(const SensorFault &fault, std::ostream *out)
+{
+    *out << fault.name;
+}
 
 class SensorFaults : public DaemonTest, public ::testing::WithParamInterface<SensorFault>
 {

@@ -21,6 +21,8 @@ fail() {
 
 # shellcheck source=../support/need-tools.bash
 source "$(dirname "${BASH_SOURCE[0]}")/../support/need-tools.bash"
+# shellcheck source=../support/readme-block.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../support/readme-block.bash"
 
 # Runs a command quietly, showing its output only when it fails.
 quiet() {
@@ -71,6 +73,8 @@ tarvelo_files=(
 )
 
 install_and_pack() {
+    skip_record=$stage.skipped
+    rm -f "$skip_record"
     need_tools dpkg-deb dpkg-shlibdeps
     rm -rf "$stage"
     mkdir -p "$stage/pkg"
@@ -125,9 +129,20 @@ check_driver_output() {
     [[ $out == "fan speed 613.889 rpm" ]] || fail "$1 printed '$out'"
 }
 
+# readme_driver NAME: the README's driver of one's own and its CMake project, in a folder of
+# the check NAME's own.
+readme_driver() {
+    local dir=$stage/$1-source heading="A driver of your own"
+    mkdir -p "$dir"
+    readme_block "$project_dir/README.md" cpp "$heading" "void SetOutput" >"$dir/driver.cpp" || return
+    readme_block "$project_dir/README.md" cmake "$heading" "find_package(fuzzyfan" >"$dir/CMakeLists.txt" || return
+    echo "$dir"
+}
+
 cmake_driver() {
-    local build=$stage/cmake-driver
-    quiet "$cmake" -S "$source_dir/user_driver" -B "$build" -G "$generator" \
+    local build=$stage/cmake-driver source
+    source=$(readme_driver cmake-driver)
+    quiet "$cmake" -S "$source" -B "$build" -G "$generator" \
         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" \
         -DCMAKE_PREFIX_PATH="$destdir/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
     grep -Fqx "fuzzyfan_DIR:PATH=$destdir$libdir/cmake/fuzzyfan" "$build/CMakeCache.txt" ||
@@ -137,7 +152,8 @@ cmake_driver() {
 }
 
 pkgconfig_driver() {
-    local root flags pc
+    local root flags pc source
+    source=$(readme_driver pkgconfig-driver)
     for root in "$destdir" "$unpacked"; do
         pc=$root$libdir/pkgconfig/fuzzyfan.pc
         grep -Fqx 'prefix=/usr' "$pc" || fail "$pc does not name the prefix /usr"
@@ -148,9 +164,15 @@ pkgconfig_driver() {
             fail "pkg-config flags do not point into $root: $flags"
         # Sources before libraries, the order static libraries need.
         # shellcheck disable=SC2086
-        quiet "$cxx" -Wall -Wextra -Werror -O2 "$source_dir/user_driver/driver.cpp" $flags \
+        quiet "$cxx" -Wall -Wextra -Werror -O2 "$source/driver.cpp" $flags \
             -o "$stage/pkgconfig-driver-$(basename "$root")"
         check_driver_output "$stage/pkgconfig-driver-$(basename "$root")"
+        # The README's command as written, in the driver's folder.
+        rm -f "$source/my_driver"
+        readme_block "$project_dir/README.md" sh "A driver of your own" "pkg-config --cflags --libs fuzzyfan" |
+            readme_commands >"$stage/pkgconfig-block.sh"
+        (cd "$source" && quiet bash -e "$stage/pkgconfig-block.sh")
+        check_driver_output "$source/my_driver"
     done
 }
 
@@ -317,6 +339,7 @@ case $check in
 stage) install_and_pack ;;
 package-recipe) package_recipe ;;
 quendis | cmake-driver | pkgconfig-driver | deb-contents | deb-fields | man-pages | desktop-entry | lintian-clean | daemon-unit)
+    skip_if_fixture_skipped "$stage.skipped" InstallStagesFilesAndDebianPackage
     "${check//-/_}" ;;
 *) fail "unknown check $check" ;;
 esac

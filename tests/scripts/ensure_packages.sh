@@ -16,14 +16,16 @@ fail() {
     failures=$((failures + 1))
 }
 
-# make_bin DIR UID [sudo]: id reports UID; dpkg-query knows only the package "installed-one";
+# make_bin DIR UID [sudo]: id reports UID; dpkg-query knows only the package "installed-one", and
+# "multiarch-one", installed for two architectures;
 # apt-get (and sudo, when asked for) append their arguments to DIR/calls.
 make_bin() {
     local bin=$1/bin
     mkdir -p "$bin"
     printf '#!%s\n[[ $1 == -u ]] && echo %s\n' "$BASH" "$2" >"$bin/id"
-    printf '#!%s\n[[ ${@: -1} == installed-one ]] && printf "install ok installed"\nexit 0\n' \
-        "$BASH" >"$bin/dpkg-query"
+    printf '#!%s\n[[ ${@: -1} == installed-one ]] && printf "install ok installed"\n%s\nexit 0\n' \
+        "$BASH" '[[ ${@: -1} == multiarch-one ]] && printf "install ok installed\ninstall ok installed\n"' \
+        >"$bin/dpkg-query"
     printf '#!%s\necho "apt-get $*" >>%q\n' "$BASH" "$1/calls" >"$bin/apt-get"
     if [[ ${3:-} == sudo ]]; then
         printf '#!%s\necho "sudo $*" >>%q\nexec "$@"\n' "$BASH" "$1/calls" >"$bin/sudo"
@@ -44,20 +46,21 @@ run() {
     calls=$(cat "$dir/calls" 2>/dev/null || true)
 }
 
-run all-installed 1000 -- installed-one
+run all-installed 1000 -- installed-one multiarch-one
 [[ $status -eq 0 && -z $out && -z $err && -z $calls ]] ||
     fail "all installed: status $status, output '$out$err', calls '$calls'"
 
-run no-sudo 1000 -- libfoo-dev installed-one libbar-dev
+run no-sudo 1000 -- libfoo-dev installed-one libbar-dev libfoo-dev
 [[ $status -eq 1 ]] || fail "no root, no sudo: status $status, not 1"
 [[ -z $calls ]] || fail "no root, no sudo: apt-get was run: $calls"
 grep -q 'libfoo-dev libbar-dev' <<<"$err" || fail "no root, no sudo: missing packages not named: $err"
-grep -qx '    apt-get install libfoo-dev libbar-dev' <<<"$err" ||
-    fail "no root, no sudo: no apt-get line to run as root: $err"
+# The line for root installs what the script itself would, each package once.
+grep -qx '    apt-get install --no-install-recommends libfoo-dev libbar-dev' <<<"$err" ||
+    fail "no root, no sudo: no apt-get line to run as root, or not as the script runs it: $err"
 grep -q 'installed-one' <<<"$err" && fail "no root, no sudo: names an installed package: $err"
 grep -qi 'command not found' <<<"$err" && fail "no root, no sudo: $err"
 
-run with-sudo 1000 sudo -- libfoo-dev installed-one
+run with-sudo 1000 sudo -- libfoo-dev installed-one libfoo-dev
 [[ $status -eq 0 ]] || fail "with sudo: status $status: $err"
 grep -qx 'sudo apt-get install -y -q --no-install-recommends libfoo-dev' <<<"$calls" ||
     fail "with sudo: apt-get install was not run through sudo: $calls"

@@ -5,6 +5,9 @@
 set -euo pipefail
 part=$1 page=$2 render=$3 explain=$4 modules=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/need-tools.bash
+source "$here/../support/need-tools.bash"
+skip_if_fixture_skipped "$modules.skipped" TarveloWebPageBuilds
 
 for tool in chromium node python3; do
     if ! command -v "$tool" >/dev/null; then
