@@ -239,8 +239,14 @@ def case_listen_warning(program, work):
         daemon.start()
         try:
             wait_serving(daemon, port)
-            log = daemon.log()
-            start = [line for line in log.splitlines() if "temperature from" in line]
+            # The server answers before the start line is written, so the line is waited for.
+            deadline = time.monotonic() + 10
+            while True:
+                log = daemon.log()
+                start = [line for line in log.splitlines() if "temperature from" in line]
+                if start or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
             assert start and f"metrics on http://{address}/metrics" in start[0], log
             warnings = [line for line in log.splitlines() if "beyond loopback" in line]
             if warned:

@@ -124,6 +124,12 @@ struct BlockedRotor {
     int pwm_low, pwm_high;        // the pwm that then drives it
 };
 
+// Prints the case's name rather than its bytes, so test names stay the same from build to build.
+void PrintTo(const BlockedRotor &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class BlockedRotors : public FanProcessTest, public ::testing::WithParamInterface<BlockedRotor>
 {
 };

@@ -19,6 +19,12 @@ struct HostileSensor {
     std::string content;
 };
 
+// Prints the case's name rather than its bytes, so test names stay the same from build to build.
+void PrintTo(const HostileSensor &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class HostileSensors : public OneFanTree, public ::testing::WithParamInterface<HostileSensor>
 {
 };

@@ -44,6 +44,12 @@ struct BlockedRotor {
     int pwm_low, pwm_high; // where the loop holds the turning fan before it blocks
 };
 
+// Prints the case's name rather than its bytes, so test names stay the same from build to build.
+void PrintTo(const BlockedRotor &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class BlockedRotors : public ::testing::TestWithParam<BlockedRotor>
 {
 };

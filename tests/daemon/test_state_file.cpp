@@ -18,6 +18,12 @@ struct PlantedState {
     const char *text; // the file's text; %s stands for the fan's pwm attribute
 };
 
+// Prints the case's name rather than its bytes, so test names stay the same from build to build.
+void PrintTo(const PlantedState &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class PlantedStates : public OneFanTree, public ::testing::WithParamInterface<PlantedState>
 {
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every TOML block of README.md (the daemon's example configurations) passes
-# fuzzyfand --check-config.
+# fuzzyfand --check-config --offline: they name devices of machines other than this one.
 #
 # Usage: check_daemon_examples.sh README FUZZYFAND WORKDIR
 set -euo pipefail
@@ -16,7 +16,7 @@ while IFS= read -r -d '' block; do
     file=$work/example-$count.toml
     printf '%s' "${block#*$'\n'}" >"$file"
     chmod 0644 "$file"
-    "$fuzzyfand" --config "$file" --check-config ||
+    "$fuzzyfand" --config "$file" --check-config --offline ||
         { echo "FAIL: the TOML block $count (under \"${block%%$'\n'*}\") is not a valid configuration" >&2; exit 1; }
 done < <(readme_blocks "$readme" toml)
 ((count > 0)) || { echo "FAIL: README.md has no TOML block" >&2; exit 1; }
