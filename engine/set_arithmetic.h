@@ -63,11 +63,17 @@ struct CentroidSums {
     float yB_sum, B_sum;
 };
 
+// The midpoint of segment i of the universe Y.
+constexpr double CentroidMidpoint(const float *Y, int i)
+{
+    return (double(Y[i]) + double(Y[i + 1])) / 2.0;
+}
+
 // Adds segment i of the aggregate (Y, B): its midpoint weighted by its mean grade.
 inline CentroidSums AddCentroidSegment(CentroidSums sums, const float *Y, const float *B, int i)
 {
     const double two = 2.0;
-    const double midpoint = (double(Y[i]) + double(Y[i + 1])) / two;
+    const double midpoint = CentroidMidpoint(Y, i);
     const double mean_grade = (double(B[i]) + double(B[i + 1])) / two;
     return {RoundedToFloat(midpoint * mean_grade + double(sums.yB_sum)),
             RoundedToFloat(mean_grade + double(sums.B_sum))};

@@ -1,0 +1,222 @@
+// The batch call's lanes path: inference_lanes.h compiled with Highway's vectors of doubles for
+// every instruction set of the build, and the one the machine runs chosen at the first call.
+// Each lane computes the single cycle's doubles and rounds them to float where the cycle
+// stores a float, so every lane width gives the cycle's bits.
+#include "batch_cycle.h"
+
+#if FUZZYFAN_HAS_LANES_PATH
+
+#ifndef FUZZYFAN_HIGHWAY_DISPATCH
+#define HWY_COMPILE_ONLY_STATIC 1
+#endif
+// Vectors whose size is known only at run time cannot be held in the inference's arrays.
+#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "batch_cycle_lanes.cpp"
+#include <hwy/foreach_target.h>
+
+#include <hwy/highway.h>
+
+#include "inference.h"
+#include "knowledge_base.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace batch_lanes
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_HAVE_FLOAT64
+
+using input_variables::HUMIDITY;
+using input_variables::InputVariable;
+using input_variables::TEMPERATURE;
+
+// A full vector of doubles, and the floats that load into it and store from it.
+using Doubles = hn::ScalableTag<double>;
+using Floats = hn::Rebind<float, Doubles>;
+
+struct ManyLanes {
+    using Wide = hn::Vec<Doubles>;
+    using Mask = hn::Mask<Doubles>;
+    static Wide Set(double c)
+    {
+        return hn::Set(Doubles(), c);
+    }
+    static Wide Add(Wide a, Wide b)
+    {
+        return hn::Add(a, b);
+    }
+    static Wide Sub(Wide a, Wide b)
+    {
+        return hn::Sub(a, b);
+    }
+    static Wide Mul(Wide a, Wide b)
+    {
+        return hn::Mul(a, b);
+    }
+    static Wide Div(Wide a, Wide b)
+    {
+        return hn::Div(a, b);
+    }
+    static Mask Less(Wide a, Wide b)
+    {
+        return hn::Lt(a, b);
+    }
+    static Mask LessOrEqual(Wide a, Wide b)
+    {
+        return hn::Le(a, b);
+    }
+    static Mask Greater(Wide a, Wide b)
+    {
+        return hn::Gt(a, b);
+    }
+    static Mask NotEqual(Wide a, Wide b)
+    {
+        return hn::Ne(a, b);
+    }
+    static Mask Not(Mask m)
+    {
+        return hn::Not(m);
+    }
+    static Wide Select(Mask m, Wide yes, Wide no)
+    {
+        return hn::IfThenElse(m, yes, no);
+    }
+    static Wide StoredAsFloat(Wide w)
+    {
+        return hn::PromoteTo(Doubles(), hn::DemoteTo(Floats(), w));
+    }
+};
+
+#include "inference_lanes.h"
+
+// The most lanes a vector of doubles has on any of the build's instruction sets.
+constexpr int kMostLanes = HWY_MAX_BYTES / sizeof(double);
+
+HWY_ATTR void FanSpeedsOfGroup(const float *To, const float *Ho, float *FSo)
+{
+    const Floats f;
+    LaneInference<ManyLanes> I;
+    Infer<ManyLanes>(hn::PromoteTo(Doubles(), hn::LoadU(f, To)),
+                     hn::PromoteTo(Doubles(), hn::LoadU(f, Ho)), ManyLanes::Set(0), I);
+    hn::StoreU(hn::DemoteTo(f, I.FSo), f, FSo);
+}
+
+void FanSpeeds(const float *To, const float *Ho, float *FSo, int count)
+{
+    const int lanes = int(hn::Lanes(Doubles()));
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        FanSpeedsOfGroup(To + i, Ho + i, FSo + i);
+    if (i < count) {
+        float t[kMostLanes] = {}, h[kMostLanes] = {}, fan_speed[kMostLanes];
+        for (int lane = 0; lane < count - i; lane++)
+            t[lane] = To[i + lane], h[lane] = Ho[i + lane];
+        FanSpeedsOfGroup(t, h, fan_speed);
+        for (int lane = 0; lane < count - i; lane++)
+            FSo[i + lane] = fan_speed[lane];
+    }
+}
+
+void Grades(BatchInput input, const float *xo, int count,
+            float grades[kSetsPerVariable][kMostGradedValues])
+{
+    const Floats f;
+    const int lanes = int(hn::Lanes(Doubles()));
+    for (int first = 0; first < count; first += lanes) {
+        float x[kMostLanes] = {};
+        for (int lane = 0; lane < lanes && first + lane < count; lane++)
+            x[lane] = xo[first + lane];
+        const ManyLanes::Wide wide = hn::PromoteTo(Doubles(), hn::LoadU(f, x));
+        const LaneGrades<ManyLanes> g = input == BatchInput::kTemperature
+                                            ? Fuzzify<ManyLanes>(TEMPERATURE, wide)
+                                            : Fuzzify<ManyLanes>(HUMIDITY, wide);
+        for (int n = 0; n < kSetsPerVariable; n++) {
+            float all[kMostLanes];
+            hn::StoreU(hn::DemoteTo(f, g.of_set[n]), f, all);
+            for (int lane = 0; lane < lanes && first + lane < count; lane++)
+                grades[n][first + lane] = all[lane];
+        }
+    }
+}
+
+const char *TargetName()
+{
+    return hwy::TargetName(HWY_TARGET);
+}
+
+#else // no doubles in this instruction set's vectors: one lane at a time
+
+void FanSpeeds(const float *To, const float *Ho, float *FSo, int count)
+{
+    ComputeFanSpeedsOneByOne(To, Ho, FSo, count);
+}
+
+void Grades(BatchInput input, const float *xo, int count,
+            float grades[kSetsPerVariable][kMostGradedValues])
+{
+    const float *X = input == BatchInput::kTemperature ? T : H;
+    const float *const *sets = input == BatchInput::kTemperature ? TEMPERATURE_SETS : HUMIDITY_SETS;
+    for (int i = 0; i < count; i++)
+        for (int n = 0; n < kSetsPerVariable; n++)
+            grades[n][i] = GetMembership(xo[i], X, sets[n]);
+}
+
+const char *TargetName()
+{
+    return "one lane";
+}
+
+#endif
+
+} // namespace HWY_NAMESPACE
+} // namespace batch_lanes
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+// The dispatch tables, and the calls through them, in the namespace the targets' functions are.
+namespace batch_lanes
+{
+HWY_EXPORT(FanSpeeds);
+HWY_EXPORT(Grades);
+HWY_EXPORT(TargetName);
+
+void DispatchFanSpeeds(const float *To, const float *Ho, float *FSo, int count)
+{
+    HWY_DYNAMIC_DISPATCH(FanSpeeds)(To, Ho, FSo, count);
+}
+
+const char *DispatchTargetName()
+{
+    return HWY_DYNAMIC_DISPATCH(TargetName)();
+}
+
+void DispatchGrades(BatchInput input, const float *xo, int count,
+                    float grades[kSetsPerVariable][kMostGradedValues])
+{
+    HWY_DYNAMIC_DISPATCH(Grades)(input, xo, count, grades);
+}
+} // namespace batch_lanes
+
+void ComputeFanSpeedsInLanes(const float *To, const float *Ho, float *FSo, int count)
+{
+    batch_lanes::DispatchFanSpeeds(To, Ho, FSo, count);
+}
+
+const char *LanesTargetName()
+{
+    return batch_lanes::DispatchTargetName();
+}
+
+void GradesInLanes(BatchInput input, const float *xo, int count,
+                   float grades[kSetsPerVariable][kMostGradedValues])
+{
+    batch_lanes::DispatchGrades(input, xo, count, grades);
+}
+
+#endif
+
+#endif
