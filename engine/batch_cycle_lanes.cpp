@@ -6,8 +6,11 @@
 
 #if FUZZYFAN_HAS_LANES_PATH
 
+// A build without libhwy has its own instruction set only, and asks the machine nothing at run
+// time, so no function carries an instruction set of its own.
 #ifndef FUZZYFAN_HIGHWAY_DISPATCH
 #define HWY_COMPILE_ONLY_STATIC 1
+#define TOOLCHAIN_MISS_SYS_AUXV_H 1
 #endif
 // Vectors whose size is known only at run time cannot be held in the inference's arrays.
 #define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
@@ -38,9 +41,20 @@ using Doubles = hn::ScalableTag<double>;
 using Floats = hn::Rebind<float, Doubles>;
 
 struct ManyLanes {
+    using Narrow = hn::Vec<Floats>;
     using Wide = hn::Vec<Doubles>;
-    using Mask = hn::Mask<Doubles>;
-    static Wide Set(double c)
+    using Mask = hn::Mask<Floats>;
+    static constexpr bool kBranches = false;
+
+    static Wide Widened(Narrow n)
+    {
+        return hn::PromoteTo(Doubles(), n);
+    }
+    static Narrow Narrowed(Wide w)
+    {
+        return hn::DemoteTo(Floats(), w);
+    }
+    static Wide SetWide(double c)
     {
         return hn::Set(Doubles(), c);
     }
@@ -60,33 +74,30 @@ struct ManyLanes {
     {
         return hn::Div(a, b);
     }
-    static Mask Less(Wide a, Wide b)
+
+    static Narrow SetNarrow(float c)
+    {
+        return hn::Set(Floats(), c);
+    }
+    static Mask Less(Narrow a, Narrow b)
     {
         return hn::Lt(a, b);
     }
-    static Mask LessOrEqual(Wide a, Wide b)
+    static Mask LessOrEqual(Narrow a, Narrow b)
     {
         return hn::Le(a, b);
     }
-    static Mask Greater(Wide a, Wide b)
+    static Mask Greater(Narrow a, Narrow b)
     {
         return hn::Gt(a, b);
     }
-    static Mask NotEqual(Wide a, Wide b)
+    static Mask NotEqual(Narrow a, Narrow b)
     {
         return hn::Ne(a, b);
     }
-    static Mask Not(Mask m)
-    {
-        return hn::Not(m);
-    }
-    static Wide Select(Mask m, Wide yes, Wide no)
+    static Narrow Select(Mask m, Narrow yes, Narrow no)
     {
         return hn::IfThenElse(m, yes, no);
-    }
-    static Wide StoredAsFloat(Wide w)
-    {
-        return hn::PromoteTo(Doubles(), hn::DemoteTo(Floats(), w));
     }
 };
 
@@ -99,9 +110,8 @@ HWY_ATTR void FanSpeedsOfGroup(const float *To, const float *Ho, float *FSo)
 {
     const Floats f;
     LaneInference<ManyLanes> I;
-    Infer<ManyLanes>(hn::PromoteTo(Doubles(), hn::LoadU(f, To)),
-                     hn::PromoteTo(Doubles(), hn::LoadU(f, Ho)), ManyLanes::Set(0), I);
-    hn::StoreU(hn::DemoteTo(f, I.FSo), f, FSo);
+    Infer<ManyLanes>(hn::LoadU(f, To), hn::LoadU(f, Ho), ManyLanes::SetNarrow(0), I);
+    hn::StoreU(I.FSo, f, FSo);
 }
 
 void FanSpeeds(const float *To, const float *Ho, float *FSo, int count)
@@ -129,13 +139,13 @@ void Grades(BatchInput input, const float *xo, int count,
         float x[kMostLanes] = {};
         for (int lane = 0; lane < lanes && first + lane < count; lane++)
             x[lane] = xo[first + lane];
-        const ManyLanes::Wide wide = hn::PromoteTo(Doubles(), hn::LoadU(f, x));
+        const ManyLanes::Narrow lanes_xo = hn::LoadU(f, x);
         const LaneGrades<ManyLanes> g = input == BatchInput::kTemperature
-                                            ? Fuzzify<ManyLanes>(TEMPERATURE, wide)
-                                            : Fuzzify<ManyLanes>(HUMIDITY, wide);
+                                            ? Fuzzify<ManyLanes>(TEMPERATURE, lanes_xo)
+                                            : Fuzzify<ManyLanes>(HUMIDITY, lanes_xo);
         for (int n = 0; n < kSetsPerVariable; n++) {
             float all[kMostLanes];
-            hn::StoreU(hn::DemoteTo(f, g.of_set[n]), f, all);
+            hn::StoreU(g.of_set[n], f, all);
             for (int lane = 0; lane < lanes && first + lane < count; lane++)
                 grades[n][first + lane] = all[lane];
         }

@@ -67,29 +67,37 @@ using input_variables::TEMPERATURE;
 
 #include "inference_lanes.h"
 
+// Where doubles are computed by library routines (Cortex-M cores), a mispredicted branch costs a
+// few cycles against the hundreds of a double operation, so the single cycle branches there and
+// computes only the chosen segment; elsewhere it runs without a branch on its inputs.
+#if defined(__arm__) && !(defined(__ARM_FP) && (__ARM_FP & 8))
+using SingleLane = OneLane<true>;
+#else
+using SingleLane = OneLane<false>;
+#endif
+
 // The whole inference for To and Ho in one lane into *E; E->FSo is left alone when no rule
 // fires.
 [[gnu::always_inline]] inline void Infer(float To, float Ho, CycleExplanation *E)
 {
-    LaneInference<OneLane> I;
-    Infer<OneLane>(To, Ho, E->FSo, I);
+    LaneInference<SingleLane> I;
+    Infer<SingleLane>(To, Ho, E->FSo, I);
     E->To = To, E->Ho = Ho;
-    E->T_COOL = float(I.temperature.of_set[0]), E->T_WARM = float(I.temperature.of_set[1]);
-    E->T_HOT = float(I.temperature.of_set[2]);
-    E->H_DRY = float(I.humidity.of_set[0]), E->H_MOIST = float(I.humidity.of_set[1]);
-    E->H_WET = float(I.humidity.of_set[2]);
+    E->T_COOL = I.temperature.of_set[0], E->T_WARM = I.temperature.of_set[1];
+    E->T_HOT = I.temperature.of_set[2];
+    E->H_DRY = I.humidity.of_set[0], E->H_MOIST = I.humidity.of_set[1];
+    E->H_WET = I.humidity.of_set[2];
     FUZZYFAN_UNROLLED
     for (int r = 0; r < kRuleCount; r++)
-        E->antecedent[r] = float(I.antecedent[r]);
-    E->FS_LOW = float(I.strength[0]), E->FS_MED = float(I.strength[1]);
-    E->FS_HIGH = float(I.strength[2]);
+        E->antecedent[r] = I.antecedent[r];
+    E->FS_LOW = I.strength[0], E->FS_MED = I.strength[1], E->FS_HIGH = I.strength[2];
     FUZZYFAN_UNROLLED
     for (int n = 0; n < kSetsPerVariable; n++)
         E->deciding_rule[n] = int(I.deciding_rule[n]);
     FUZZYFAN_UNROLLED
     for (int k = 0; k < kSetSize; k++)
-        E->O[k] = float(I.O[k]);
-    E->FSo = float(I.FSo);
+        E->O[k] = I.O[k];
+    E->FSo = I.FSo;
 }
 
 } // namespace inference
