@@ -15,6 +15,8 @@
 // The loops below run over the knowledge base and are unrolled, so that its values fold into
 // constants and every test on them disappears.
 #define FUZZYFAN_UNROLLED _Pragma("GCC unroll 16")
+// The steps are inlined into one another, lambdas too, so that the knowledge base folds in.
+#define FUZZYFAN_INLINED __attribute__((always_inline))
 
 // The grades of an input in the variable's sets.
 template <class L> struct LaneGrades {
@@ -76,21 +78,25 @@ template <class L>
 {
     static_assert(kSetSize == 5, "the segments of a universe of five breakpoints are below");
     const float *X = v.X;
-    const auto end = [&](int e) { return [&v, e] { return GradesAtEnd<L>(v, e); }; };
-    const auto segment = [&](int i) {
-        return [&v, i, xo] { return GradesInSegment<L>(v, i, xo); };
+    const auto end = [&](int e) {
+        return [&v, e]() FUZZYFAN_INLINED { return GradesAtEnd<L>(v, e); };
     };
-    return Choose<L>(
-        L::Less(xo, L::SetNarrow(X[1])),
-        [&] { return Choose<L>(L::Less(xo, L::SetNarrow(X[0])), end(0), segment(0)); },
-        [&] {
-            return Choose<L>(L::Less(xo, L::SetNarrow(X[2])), segment(1), [&] {
-                return Choose<L>(L::Less(xo, L::SetNarrow(X[3])), segment(2), [&] {
-                    return Choose<L>(L::LessOrEqual(xo, L::SetNarrow(X[4])), segment(3),
-                                     end(kSetSize - 1));
-                });
-            });
-        });
+    const auto segment = [&](int i) {
+        return [&v, i, xo]() FUZZYFAN_INLINED { return GradesInSegment<L>(v, i, xo); };
+    };
+    const auto last = [&]() FUZZYFAN_INLINED {
+        return Choose<L>(L::LessOrEqual(xo, L::SetNarrow(X[4])), segment(3), end(kSetSize - 1));
+    };
+    const auto from_third = [&]() FUZZYFAN_INLINED {
+        return Choose<L>(L::Less(xo, L::SetNarrow(X[3])), segment(2), last);
+    };
+    const auto from_second = [&]() FUZZYFAN_INLINED {
+        return Choose<L>(L::Less(xo, L::SetNarrow(X[2])), segment(1), from_third);
+    };
+    const auto first = [&]() FUZZYFAN_INLINED {
+        return Choose<L>(L::Less(xo, L::SetNarrow(X[0])), end(0), segment(0));
+    };
+    return Choose<L>(L::Less(xo, L::SetNarrow(X[1])), first, from_second);
 }
 
 // What the inference computes for each lane; a caller that reads only the fan speed leaves the
