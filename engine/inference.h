@@ -72,6 +72,8 @@ using input_variables::TEMPERATURE;
 // computes only the chosen segment; elsewhere it runs without a branch on its inputs.
 #if defined(__arm__) && !(defined(__ARM_FP) && (__ARM_FP & 8))
 using SingleLane = OneLane<true>;
+#elif defined(__SSE2__) && FLT_EVAL_METHOD == 0
+using SingleLane = OneLaneSse2;
 #else
 using SingleLane = OneLane<false>;
 #endif
@@ -80,24 +82,26 @@ using SingleLane = OneLane<false>;
 // fires.
 [[gnu::always_inline]] inline void Infer(float To, float Ho, CycleExplanation *E)
 {
-    LaneInference<SingleLane> I;
-    Infer<SingleLane>(To, Ho, E->FSo, I);
+    using L = SingleLane;
+    LaneInference<L> I;
+    Infer<L>(L::SetNarrow(To), L::SetNarrow(Ho), L::SetNarrow(E->FSo), I);
     E->To = To, E->Ho = Ho;
-    E->T_COOL = I.temperature.of_set[0], E->T_WARM = I.temperature.of_set[1];
-    E->T_HOT = I.temperature.of_set[2];
-    E->H_DRY = I.humidity.of_set[0], E->H_MOIST = I.humidity.of_set[1];
-    E->H_WET = I.humidity.of_set[2];
+    E->T_COOL = L::Lane(I.temperature.of_set[0]), E->T_WARM = L::Lane(I.temperature.of_set[1]);
+    E->T_HOT = L::Lane(I.temperature.of_set[2]);
+    E->H_DRY = L::Lane(I.humidity.of_set[0]), E->H_MOIST = L::Lane(I.humidity.of_set[1]);
+    E->H_WET = L::Lane(I.humidity.of_set[2]);
     FUZZYFAN_UNROLLED
     for (int r = 0; r < kRuleCount; r++)
-        E->antecedent[r] = I.antecedent[r];
-    E->FS_LOW = I.strength[0], E->FS_MED = I.strength[1], E->FS_HIGH = I.strength[2];
+        E->antecedent[r] = L::Lane(I.antecedent[r]);
+    E->FS_LOW = L::Lane(I.strength[0]), E->FS_MED = L::Lane(I.strength[1]);
+    E->FS_HIGH = L::Lane(I.strength[2]);
     FUZZYFAN_UNROLLED
     for (int n = 0; n < kSetsPerVariable; n++)
-        E->deciding_rule[n] = int(I.deciding_rule[n]);
+        E->deciding_rule[n] = int(L::Lane(I.deciding_rule[n]));
     FUZZYFAN_UNROLLED
     for (int k = 0; k < kSetSize; k++)
-        E->O[k] = I.O[k];
-    E->FSo = I.FSo;
+        E->O[k] = L::Lane(I.O[k]);
+    E->FSo = L::Lane(I.FSo);
 }
 
 } // namespace inference

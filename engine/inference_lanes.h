@@ -180,7 +180,7 @@ template <class L> inline void Centroid(LaneInference<L> &I, typename L::Narrow 
     FUZZYFAN_UNROLLED
     for (int i = 0; i < kSetSize - 1; i++) {
         const typename L::Wide mean_grade =
-            L::Div(L::Add(L::Widened(I.O[i]), L::Widened(I.O[i + 1])), L::SetWide(2.0));
+            L::Mul(L::Add(L::Widened(I.O[i]), L::Widened(I.O[i + 1])), L::SetWide(0.5));
         yB_sum = L::Narrowed(
             L::Add(L::Mul(L::SetWide(CentroidMidpoint(knowledge_base::FS, i)), mean_grade),
                    L::Widened(yB_sum)));

@@ -1,12 +1,13 @@
 // One lane of the inference: a single cycle in plain floats and doubles, each float rounded
 // where set_arithmetic.h rounds it. With branches, a choice computes only the chosen value;
-// without, both values are computed and the choice is made of their bits, so that no compiler
-// turns it into a branch on the input.
+// without, both values are computed and the choice is a select, which compilers for 64-bit Arm
+// and POWER make a conditional move.
 #ifndef ONE_LANE_H
 #define ONE_LANE_H
 
-#include <cstdint>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "set_arithmetic.h"
 
@@ -67,19 +68,82 @@ template <bool branches> struct OneLane {
     }
     static Narrow Select(Mask m, Narrow yes, Narrow no)
     {
-        if constexpr (branches) {
-            return m ? yes : no;
-        } else {
-            std::uint32_t yes_bits, no_bits;
-            std::memcpy(&yes_bits, &yes, sizeof yes);
-            std::memcpy(&no_bits, &no, sizeof no);
-            const std::uint32_t all = -std::uint32_t(m);
-            const std::uint32_t chosen = (yes_bits & all) | (no_bits & ~all);
-            Narrow n;
-            std::memcpy(&n, &chosen, sizeof n);
-            return n;
-        }
+        return m ? yes : no;
+    }
+    static float Lane(Narrow n)
+    {
+        return n;
     }
 };
+
+#if defined(__SSE2__)
+// The one lane in the low element of SSE2 registers, on x86 machines, where a compiler makes a
+// choice between two floats a branch: each choice is a select by the comparison's own bits.
+// The registers are the compiler's vector types, so that it folds a choice between constants.
+struct OneLaneSse2 {
+    using Narrow = float __attribute__((vector_size(16)));
+    using Wide = double __attribute__((vector_size(16)));
+    using Mask = int __attribute__((vector_size(16)));
+    static constexpr bool kBranches = false;
+
+    static Wide Widened(Narrow n)
+    {
+        return Wide(_mm_cvtps_pd(__m128(n)));
+    }
+    static Narrow Narrowed(Wide w)
+    {
+        return Narrow(_mm_cvtpd_ps(__m128d(w)));
+    }
+    static Wide SetWide(double c)
+    {
+        return Wide{c, c};
+    }
+    static Wide Add(Wide a, Wide b)
+    {
+        return a + b;
+    }
+    static Wide Sub(Wide a, Wide b)
+    {
+        return a - b;
+    }
+    static Wide Mul(Wide a, Wide b)
+    {
+        return a * b;
+    }
+    static Wide Div(Wide a, Wide b)
+    {
+        return a / b;
+    }
+
+    static Narrow SetNarrow(float c)
+    {
+        return Narrow{c, c, c, c};
+    }
+    static Mask Less(Narrow a, Narrow b)
+    {
+        return a < b;
+    }
+    static Mask LessOrEqual(Narrow a, Narrow b)
+    {
+        return a <= b;
+    }
+    static Mask Greater(Narrow a, Narrow b)
+    {
+        return a > b;
+    }
+    static Mask NotEqual(Narrow a, Narrow b)
+    {
+        return a != b;
+    }
+    static Narrow Select(Mask m, Narrow yes, Narrow no)
+    {
+        return m ? yes : no;
+    }
+    static float Lane(Narrow n)
+    {
+        return n[0];
+    }
+};
+#endif
 
 #endif
