@@ -99,6 +99,22 @@ struct ManyLanes {
     {
         return hn::IfThenElse(m, yes, no);
     }
+    static Narrow ZeroUnless(Mask m, Narrow n)
+    {
+        return hn::IfThenElseZero(m, n);
+    }
+    static Narrow Either(Narrow a, Narrow b)
+    {
+        return hn::Or(a, b);
+    }
+    static Mask AndNot(Mask a, Mask b)
+    {
+        return hn::AndNot(a, b);
+    }
+    static Mask Not(Mask m)
+    {
+        return hn::Not(m);
+    }
 };
 
 #include "inference_lanes.h"

@@ -7,96 +7,123 @@
 // and has included knowledge_base.h and set_arithmetic.h and named the input variables before.
 //
 // L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed and Widened;
-// SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, Less, LessOrEqual, Greater, NotEqual and
-// Select(mask, yes, no) on Narrows; and kBranches: whether a choice between two ways of
-// computing a value runs only the chosen one (a branch, where branches are cheap) or both,
-// followed by a select (no branch on an input).
+// SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, Less, LessOrEqual, Greater, NotEqual,
+// Select(mask, yes, no), ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of
+// which one is zero) on Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches:
+// whether the fuzzification computes only the region an input lies in (a branch, where
+// branches are cheap) or every region, merged by masks (no branch on an input).
 
 // The loops below run over the knowledge base and are unrolled, so that its values fold into
 // constants and every test on them disappears.
 #define FUZZYFAN_UNROLLED _Pragma("GCC unroll 16")
-// The steps are inlined into one another, lambdas too, so that the knowledge base folds in.
-#define FUZZYFAN_INLINED __attribute__((always_inline))
 
 // The grades of an input in the variable's sets.
 template <class L> struct LaneGrades {
     typename L::Narrow of_set[kSetsPerVariable];
 };
 
-// yes() in the lanes of the mask, no() in the others.
-template <class L, class Yes, class No>
-[[gnu::always_inline]] inline LaneGrades<L> Choose(typename L::Mask m, Yes yes, No no)
+// The regions of a universe: 0 left of X[0], 1 + i segment i, kRegions - 1 right of X[4] or NaN.
+constexpr int kRegions = kSetSize + 1;
+
+// Whether set n's grade is a constant in region r: at the ends, and on a flat segment, where
+// the offset is finite and not -0, so the grade is the left grade plus zero.
+inline bool GradeIsConstant(const InputVariable &v, int n, int r)
 {
-    if constexpr (L::kBranches) {
-        return m ? yes() : no();
-    } else {
-        const LaneGrades<L> y = yes(), n = no();
-        LaneGrades<L> g;
-        FUZZYFAN_UNROLLED
-        for (int s = 0; s < kSetsPerVariable; s++)
-            g.of_set[s] = L::Select(m, y.of_set[s], n.of_set[s]);
-        return g;
-    }
+    return r == 0 || r == kRegions - 1 || v.slopes[n].of_segment[r - 1] == 0;
 }
 
-// GetMembership's grade of each set on segment i: the left grade plus slope times the offset
-// from X[i], rounded as stored; on a flat segment the offset is finite and not -0, so the grade
-// is the constant left grade plus zero.
+inline float ConstantGrade(const InputVariable &v, int n, int r)
+{
+    return r == 0              ? v.sets[n][0]
+           : r == kRegions - 1 ? v.sets[n][kSetSize - 1]
+                               : GradeOnFlatSegment(v.sets[n][r - 1]);
+}
+
+// GetMembership's grade of set n in region r: a constant, or on a sloped segment i the left
+// grade plus slope times the offset from X[i], rounded as stored.
 template <class L>
-[[gnu::always_inline]] inline LaneGrades<L> GradesInSegment(const InputVariable &v, int i,
-                                                            typename L::Narrow xo)
+[[gnu::always_inline]] inline typename L::Narrow GradeInRegion(const InputVariable &v, int n, int r,
+                                                               typename L::Narrow xo)
 {
+    if (GradeIsConstant(v, n, r))
+        return L::SetNarrow(ConstantGrade(v, n, r));
+    const int i = r - 1;
     const typename L::Wide offset = L::Sub(L::Widened(xo), L::SetWide(v.X[i]));
-    LaneGrades<L> g;
-    FUZZYFAN_UNROLLED
-    for (int n = 0; n < kSetsPerVariable; n++) {
-        const float left_grade = v.sets[n][i];
-        const double slope = v.slopes[n].of_segment[i];
-        g.of_set[n] =
-            slope == 0
-                ? L::SetNarrow(GradeOnFlatSegment(left_grade))
-                : L::Narrowed(L::Add(L::SetWide(left_grade), L::Mul(L::SetWide(slope), offset)));
-    }
-    return g;
+    return L::Narrowed(
+        L::Add(L::SetWide(v.sets[n][i]), L::Mul(L::SetWide(v.slopes[n].of_segment[i]), offset)));
 }
 
-// The grades at one end of the universe: A[0] left of it, A[4] right of it or for NaN.
-template <class L> inline LaneGrades<L> GradesAtEnd(const InputVariable &v, int end)
+template <class L>
+[[gnu::always_inline]] inline LaneGrades<L> GradesInRegion(const InputVariable &v, int r,
+                                                           typename L::Narrow xo)
 {
     LaneGrades<L> g;
     FUZZYFAN_UNROLLED
     for (int n = 0; n < kSetsPerVariable; n++)
-        g.of_set[n] = L::SetNarrow(v.sets[n][end]);
+        g.of_set[n] = GradeInRegion<L>(v, n, r, xo);
     return g;
 }
 
-// GetMembership of xo in each of the variable's sets, with xo's segment found once: the last
+// GetMembership of xo in each of the variable's sets, with xo's region found once: the last
 // segment that contains xo is the last one that starts at or below it, since the universe
-// increases, and NaN fails every comparison and lands right of the universe.
+// increases, and NaN fails every comparison and lands right of the universe. With branches, the
+// comparisons lead to the one region whose grades are computed. Without, every region's grades
+// are computed, each masked by whether xo lies in that region, and the masked grades merged by
+// their bits; a grade of constant zero costs nothing.
 template <class L>
 [[gnu::always_inline]] inline LaneGrades<L> Fuzzify(const InputVariable &v, typename L::Narrow xo)
 {
-    static_assert(kSetSize == 5, "the segments of a universe of five breakpoints are below");
+    static_assert(kSetSize == 5, "the regions of a universe of five breakpoints are below");
+    using Mask = typename L::Mask;
     const float *X = v.X;
-    const auto end = [&](int e) {
-        return [&v, e]() FUZZYFAN_INLINED { return GradesAtEnd<L>(v, e); };
-    };
-    const auto segment = [&](int i) {
-        return [&v, i, xo]() FUZZYFAN_INLINED { return GradesInSegment<L>(v, i, xo); };
-    };
-    const auto last = [&]() FUZZYFAN_INLINED {
-        return Choose<L>(L::LessOrEqual(xo, L::SetNarrow(X[4])), segment(3), end(kSetSize - 1));
-    };
-    const auto from_third = [&]() FUZZYFAN_INLINED {
-        return Choose<L>(L::Less(xo, L::SetNarrow(X[3])), segment(2), last);
-    };
-    const auto from_second = [&]() FUZZYFAN_INLINED {
-        return Choose<L>(L::Less(xo, L::SetNarrow(X[2])), segment(1), from_third);
-    };
-    const auto first = [&]() FUZZYFAN_INLINED {
-        return Choose<L>(L::Less(xo, L::SetNarrow(X[0])), end(0), segment(0));
-    };
-    return Choose<L>(L::Less(xo, L::SetNarrow(X[1])), first, from_second);
+    if constexpr (L::kBranches) {
+        const int r = L::Less(xo, L::SetNarrow(X[1]))   ? (L::Less(xo, L::SetNarrow(X[0])) ? 0 : 1)
+                      : L::Less(xo, L::SetNarrow(X[2])) ? 2
+                      : L::Less(xo, L::SetNarrow(X[3])) ? 3
+                      : L::LessOrEqual(xo, L::SetNarrow(X[4])) ? 4
+                                                               : kRegions - 1;
+        switch (r) {
+        case 0:
+            return GradesInRegion<L>(v, 0, xo);
+        case 1:
+            return GradesInRegion<L>(v, 1, xo);
+        case 2:
+            return GradesInRegion<L>(v, 2, xo);
+        case 3:
+            return GradesInRegion<L>(v, 3, xo);
+        case 4:
+            return GradesInRegion<L>(v, 4, xo);
+        default:
+            return GradesInRegion<L>(v, kRegions - 1, xo);
+        }
+    } else {
+        const Mask below[kSetSize - 1] = {
+            L::Less(xo, L::SetNarrow(X[0])), L::Less(xo, L::SetNarrow(X[1])),
+            L::Less(xo, L::SetNarrow(X[2])), L::Less(xo, L::SetNarrow(X[3]))};
+        const Mask within = L::LessOrEqual(xo, L::SetNarrow(X[kSetSize - 1]));
+        const Mask in_region[kRegions] = {below[0],
+                                          L::AndNot(below[0], below[1]),
+                                          L::AndNot(below[1], below[2]),
+                                          L::AndNot(below[2], below[3]),
+                                          L::AndNot(below[3], within),
+                                          L::Not(within)};
+        LaneGrades<L> g;
+        FUZZYFAN_UNROLLED
+        for (int n = 0; n < kSetsPerVariable; n++) {
+            g.of_set[n] = L::SetNarrow(0);
+            bool first = true;
+            FUZZYFAN_UNROLLED
+            for (int r = 0; r < kRegions; r++) {
+                if (GradeIsConstant(v, n, r) && ConstantGrade(v, n, r) == 0)
+                    continue;
+                const typename L::Narrow term =
+                    L::ZeroUnless(in_region[r], GradeInRegion<L>(v, n, r, xo));
+                g.of_set[n] = first ? term : L::Either(g.of_set[n], term);
+                first = false;
+            }
+        }
+        return g;
+    }
 }
 
 // What the inference computes for each lane; a caller that reads only the fan speed leaves the

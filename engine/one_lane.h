@@ -5,6 +5,8 @@
 #ifndef ONE_LANE_H
 #define ONE_LANE_H
 
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -69,6 +71,28 @@ template <bool branches> struct OneLane {
     static Narrow Select(Mask m, Narrow yes, Narrow no)
     {
         return m ? yes : no;
+    }
+    static Narrow ZeroUnless(Mask m, Narrow n)
+    {
+        return m ? n : 0.0f;
+    }
+    static Narrow Either(Narrow a, Narrow b)
+    {
+        std::uint32_t a_bits, b_bits;
+        std::memcpy(&a_bits, &a, sizeof a);
+        std::memcpy(&b_bits, &b, sizeof b);
+        a_bits |= b_bits;
+        Narrow n;
+        std::memcpy(&n, &a_bits, sizeof n);
+        return n;
+    }
+    static Mask AndNot(Mask a, Mask b)
+    {
+        return b && !a;
+    }
+    static Mask Not(Mask m)
+    {
+        return !m;
     }
     static float Lane(Narrow n)
     {
@@ -138,6 +162,22 @@ struct OneLaneSse2 {
     static Narrow Select(Mask m, Narrow yes, Narrow no)
     {
         return m ? yes : no;
+    }
+    static Narrow ZeroUnless(Mask m, Narrow n)
+    {
+        return m ? n : Narrow{};
+    }
+    static Narrow Either(Narrow a, Narrow b)
+    {
+        return Narrow(Mask(a) | Mask(b));
+    }
+    static Mask AndNot(Mask a, Mask b)
+    {
+        return b & ~a;
+    }
+    static Mask Not(Mask m)
+    {
+        return ~m;
     }
     static float Lane(Narrow n)
     {
