@@ -82,6 +82,8 @@ using SingleLane = OneLane<false>;
 // fires.
 [[gnu::always_inline]] inline void Infer(float To, float Ho, CycleExplanation *E)
 {
+    static_assert(kSetsPerVariable == 3, "the explanation names three grades of each input and "
+                                         "three strengths (T_COOL ... FS_HIGH)");
     using L = SingleLane;
     LaneInference<L> I;
     Infer<L>(L::SetNarrow(To), L::SetNarrow(Ho), L::SetNarrow(E->FSo), I);
