@@ -1,7 +1,8 @@
-// The batch call's lanes path: inference_lanes.h compiled with Highway's vectors of doubles for
-// every instruction set of the build, and the one the machine runs chosen at the first call.
-// Each lane computes the single cycle's doubles and rounds them to float where the cycle
-// stores a float, so every lane width gives the cycle's bits.
+// The batch call's lanes path: inference_lanes.h compiled with Highway's vectors for every
+// instruction set of the build, and the one the machine runs chosen at the first call. A vector
+// of floats holds as many cycles as it has lanes, its doubles two vectors, and each lane
+// computes the single cycle's doubles and rounds them to float where the cycle stores a float,
+// so every lane width gives the cycle's bits.
 #include "batch_cycle.h"
 
 #if FUZZYFAN_HAS_LANES_PATH
@@ -30,49 +31,64 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if HWY_HAVE_FLOAT64
+// Highway's fallback of one lane has no halves of a vector, and the inference in one lane is the
+// single cycle's own.
+#if HWY_HAVE_FLOAT64 && HWY_TARGET != HWY_SCALAR
 
 using input_variables::HUMIDITY;
 using input_variables::InputVariable;
 using input_variables::TEMPERATURE;
 
-// A full vector of doubles, and the floats that load into it and store from it.
-using Doubles = hn::ScalableTag<double>;
-using Floats = hn::Rebind<float, Doubles>;
+// A full vector of floats, and the vectors of doubles that hold its lower and upper halves.
+using Floats = hn::ScalableTag<float>;
+using HalfFloats = hn::Half<Floats>;
+using Doubles = hn::Repartition<double, Floats>;
+
+// Each lane's double, in two vectors.
+struct DoublePair {
+    hn::Vec<Doubles> lower, upper;
+};
 
 struct ManyLanes {
     using Narrow = hn::Vec<Floats>;
-    using Wide = hn::Vec<Doubles>;
+    using Wide = DoublePair;
     using Mask = hn::Mask<Floats>;
     static constexpr bool kBranches = false;
 
     static Wide Widened(Narrow n)
     {
-        return hn::PromoteTo(Doubles(), n);
+        return {hn::PromoteTo(Doubles(), hn::LowerHalf(HalfFloats(), n)),
+                hn::PromoteTo(Doubles(), hn::UpperHalf(HalfFloats(), n))};
     }
     static Narrow Narrowed(Wide w)
     {
-        return hn::DemoteTo(Floats(), w);
+        return hn::Combine(Floats(), hn::DemoteTo(HalfFloats(), w.upper),
+                           hn::DemoteTo(HalfFloats(), w.lower));
+    }
+    static Wide Rounded(Wide w)
+    {
+        return {hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.lower)),
+                hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.upper))};
     }
     static Wide SetWide(double c)
     {
-        return hn::Set(Doubles(), c);
+        return {hn::Set(Doubles(), c), hn::Set(Doubles(), c)};
     }
     static Wide Add(Wide a, Wide b)
     {
-        return hn::Add(a, b);
+        return {hn::Add(a.lower, b.lower), hn::Add(a.upper, b.upper)};
     }
     static Wide Sub(Wide a, Wide b)
     {
-        return hn::Sub(a, b);
+        return {hn::Sub(a.lower, b.lower), hn::Sub(a.upper, b.upper)};
     }
     static Wide Mul(Wide a, Wide b)
     {
-        return hn::Mul(a, b);
+        return {hn::Mul(a.lower, b.lower), hn::Mul(a.upper, b.upper)};
     }
     static Wide Div(Wide a, Wide b)
     {
-        return hn::Div(a, b);
+        return {hn::Div(a.lower, b.lower), hn::Div(a.upper, b.upper)};
     }
 
     static Narrow SetNarrow(float c)
@@ -119,10 +135,11 @@ struct ManyLanes {
 
 #include "inference_lanes.h"
 
-// The most lanes a vector of doubles has on any of the build's instruction sets.
-constexpr int kMostLanes = HWY_MAX_BYTES / sizeof(double);
+// The most lanes a vector of floats has on any of the build's instruction sets.
+constexpr int kMostLanes = HWY_MAX_BYTES / sizeof(float);
 
-HWY_ATTR void FanSpeedsOfGroup(const float *To, const float *Ho, float *FSo)
+// One vector of inputs; a function of its own, so that its instructions can be counted.
+[[gnu::noinline]] HWY_ATTR void FanSpeedsOfGroup(const float *To, const float *Ho, float *FSo)
 {
     const Floats f;
     LaneInference<ManyLanes> I;
@@ -132,7 +149,7 @@ HWY_ATTR void FanSpeedsOfGroup(const float *To, const float *Ho, float *FSo)
 
 void FanSpeeds(const float *To, const float *Ho, float *FSo, int count)
 {
-    const int lanes = int(hn::Lanes(Doubles()));
+    const int lanes = int(hn::Lanes(Floats()));
     int i = 0;
     for (; i + lanes <= count; i += lanes)
         FanSpeedsOfGroup(To + i, Ho + i, FSo + i);
@@ -150,7 +167,7 @@ void Grades(BatchInput input, const float *xo, int count,
             float grades[kSetsPerVariable][kMostGradedValues])
 {
     const Floats f;
-    const int lanes = int(hn::Lanes(Doubles()));
+    const int lanes = int(hn::Lanes(Floats()));
     for (int first = 0; first < count; first += lanes) {
         float x[kMostLanes] = {};
         for (int lane = 0; lane < lanes && first + lane < count; lane++)
@@ -173,7 +190,7 @@ const char *TargetName()
     return hwy::TargetName(HWY_TARGET);
 }
 
-#else // no doubles in this instruction set's vectors: one lane at a time
+#else // one lane, or no doubles in this instruction set's vectors: one input at a time
 
 void FanSpeeds(const float *To, const float *Ho, float *FSo, int count)
 {
@@ -192,7 +209,7 @@ void Grades(BatchInput input, const float *xo, int count,
 
 const char *TargetName()
 {
-    return "one lane";
+    return hwy::TargetName(HWY_TARGET);
 }
 
 #endif

@@ -6,7 +6,8 @@
 // includer opens a namespace around it, once per instruction set the lanes are compiled for,
 // and has included knowledge_base.h and set_arithmetic.h and named the input variables before.
 //
-// L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed and Widened;
+// L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed, Widened and
+// Rounded (a Wide narrowed and widened again);
 // SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, Less, LessOrEqual, Greater, NotEqual,
 // Select(mask, yes, no), ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of
 // which one is zero) on Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches:
@@ -199,22 +200,36 @@ template <class L> inline void Aggregate(LaneInference<L> &I)
     }
 }
 
-// DeFuzzyOutput's centroid: the running sums rounded as stored, segment by segment; a lane
-// whose grades are all zero keeps its previous fan speed.
+// Where elements i and i + 1 of every fan-speed set and of ZERO are equal, so are those of the
+// aggregate, and their mean is the element itself: (b + b) / 2 is exact in double. The lanes
+// without branches take the shortcut; with doubles in software, the compiler would then call
+// the float addition too, one routine more in a small flash.
+inline bool EqualNeighbours(int i)
+{
+    FUZZYFAN_UNROLLED
+    for (const float *A : knowledge_base::FAN_SPEED_SETS)
+        if (A[i] != A[i + 1])
+            return false;
+    return knowledge_base::ZERO[i] == knowledge_base::ZERO[i + 1];
+}
+
+// DeFuzzyOutput's centroid: the running sums rounded as stored, segment by segment, and kept
+// wide; a lane whose grades are all zero keeps its previous fan speed.
 template <class L> inline void Centroid(LaneInference<L> &I, typename L::Narrow previous)
 {
-    typename L::Narrow yB_sum = L::SetNarrow(0), B_sum = L::SetNarrow(0);
+    typename L::Wide yB_sum = L::SetWide(0), B_sum = L::SetWide(0);
     FUZZYFAN_UNROLLED
     for (int i = 0; i < kSetSize - 1; i++) {
         const typename L::Wide mean_grade =
-            L::Mul(L::Add(L::Widened(I.O[i]), L::Widened(I.O[i + 1])), L::SetWide(0.5));
-        yB_sum = L::Narrowed(
-            L::Add(L::Mul(L::SetWide(CentroidMidpoint(knowledge_base::FS, i)), mean_grade),
-                   L::Widened(yB_sum)));
-        B_sum = L::Narrowed(L::Add(mean_grade, L::Widened(B_sum)));
+            !L::kBranches && EqualNeighbours(i)
+                ? L::Widened(I.O[i])
+                : L::Mul(L::Add(L::Widened(I.O[i]), L::Widened(I.O[i + 1])), L::SetWide(0.5));
+        yB_sum = L::Rounded(L::Add(
+            L::Mul(L::SetWide(CentroidMidpoint(knowledge_base::FS, i)), mean_grade), yB_sum));
+        B_sum = L::Rounded(L::Add(mean_grade, B_sum));
     }
-    const typename L::Narrow quotient = L::Narrowed(L::Div(L::Widened(yB_sum), L::Widened(B_sum)));
-    I.FSo = L::Select(L::NotEqual(B_sum, L::SetNarrow(0)), quotient, previous);
+    const typename L::Narrow quotient = L::Narrowed(L::Div(yB_sum, B_sum));
+    I.FSo = L::Select(L::NotEqual(L::Narrowed(B_sum), L::SetNarrow(0)), quotient, previous);
 }
 
 // The whole inference for the lanes' inputs To and Ho.

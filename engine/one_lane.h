@@ -27,6 +27,10 @@ template <bool branches> struct OneLane {
     {
         return RoundedToFloat(w);
     }
+    static Wide Rounded(Wide w)
+    {
+        return RoundedToFloat(w);
+    }
     static Wide SetWide(double c)
     {
         return c;
@@ -117,6 +121,10 @@ struct OneLaneSse2 {
     static Narrow Narrowed(Wide w)
     {
         return Narrow(_mm_cvtpd_ps(__m128d(w)));
+    }
+    static Wide Rounded(Wide w)
+    {
+        return Widened(Narrowed(w));
     }
     static Wide SetWide(double c)
     {
