@@ -95,6 +95,10 @@ struct ManyLanes {
     {
         return hn::Set(Floats(), c);
     }
+    static Narrow MulNarrow(Narrow a, Narrow b)
+    {
+        return hn::Mul(a, b);
+    }
     static Mask Less(Narrow a, Narrow b)
     {
         return hn::Lt(a, b);

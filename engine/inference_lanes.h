@@ -8,7 +8,8 @@
 //
 // L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed, Widened and
 // Rounded (a Wide narrowed and widened again);
-// SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, Less, LessOrEqual, Greater, NotEqual,
+// SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, MulNarrow (the product of two floats, as
+// the double product rounded to float), Less, LessOrEqual, Greater, NotEqual,
 // Select(mask, yes, no), ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of
 // which one is zero) on Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches:
 // whether the fuzzification computes only the region an input lies in (a branch, where
@@ -138,8 +139,8 @@ template <class L> struct LaneInference {
     typename L::Narrow FSo;
 };
 
-// A rule's antecedent: the product of its two grades (exact in double, rounded once when
-// stored), or the one grade it reads.
+// A rule's antecedent: the product of its two grades, or the one grade it reads. The cycle
+// rounds the product, exact in double, once to float, which is what a float multiply gives.
 template <class L>
 inline typename L::Narrow Antecedent(const FuzzyRule &rule, const LaneGrades<L> &t,
                                      const LaneGrades<L> &h)
@@ -148,8 +149,7 @@ inline typename L::Narrow Antecedent(const FuzzyRule &rule, const LaneGrades<L> 
         return h.of_set[rule.humidity_set];
     if (rule.humidity_set == kNoSet)
         return t.of_set[rule.temperature_set];
-    return L::Narrowed(L::Mul(L::Widened(t.of_set[rule.temperature_set]),
-                              L::Widened(h.of_set[rule.humidity_set])));
+    return L::MulNarrow(t.of_set[rule.temperature_set], h.of_set[rule.humidity_set]);
 }
 
 // The rule table fired in order from strengths 0: a rule raises its consequent's strength only
@@ -175,7 +175,8 @@ template <class L> inline void FireRules(LaneInference<L> &I)
 
 // GetMaximum(R, o, o) after DoInferEngine(strength, C, R) at one element of C. The merged value
 // never falls below ZERO, which is neither negative nor NaN, so a zero grade of C, scaled to a
-// zero or a NaN, leaves it as it is; a grade of one scales a float to itself.
+// zero or a NaN, leaves it as it is; a grade of one scales a float to itself, and any other
+// grade by a float multiply, as for an antecedent.
 template <class L>
 inline typename L::Narrow MergedScaled(float grade, typename L::Narrow strength,
                                        typename L::Narrow o)
@@ -183,7 +184,7 @@ inline typename L::Narrow MergedScaled(float grade, typename L::Narrow strength,
     if (grade == 0)
         return o;
     const typename L::Narrow scaled =
-        grade == 1 ? strength : L::Narrowed(L::Mul(L::SetWide(grade), L::Widened(strength)));
+        grade == 1 ? strength : L::MulNarrow(L::SetNarrow(grade), strength);
     return L::Select(L::Greater(scaled, o), scaled, o);
 }
 

@@ -56,6 +56,10 @@ template <bool branches> struct OneLane {
     {
         return c;
     }
+    static Narrow MulNarrow(Narrow a, Narrow b)
+    {
+        return RoundedToFloat(double(a) * double(b));
+    }
     static Mask Less(Narrow a, Narrow b)
     {
         return a < b;
@@ -150,6 +154,10 @@ struct OneLaneSse2 {
     static Narrow SetNarrow(float c)
     {
         return Narrow{c, c, c, c};
+    }
+    static Narrow MulNarrow(Narrow a, Narrow b)
+    {
+        return a * b;
     }
     static Mask Less(Narrow a, Narrow b)
     {
