@@ -2,7 +2,7 @@
 # Counts the instructions of the x86-64 engine's branch-free code, which is what each input
 # executes: RunControlCycle (one cycle, with the calls of GetInputs and SetOutput), and for each
 # instruction set of the batch call the function that computes one vector of inputs, divided by
-# its lanes (floats per register: AVX3 16, AVX2 8, SSE4 and SSSE3 4; Highway's SCALAR fallback is left out). Fails when one
+# its lanes (two registers of floats: AVX3 32, AVX2 16, SSE4 and SSSE3 8; Highway's SCALAR fallback is left out). Fails when one
 # of them has a jump, since its count would then not be what runs. Prints one line each:
 #
 #   <function> <instructions> <lanes> <instructions per input>
@@ -29,7 +29,7 @@ count() { # function, lanes
 }
 
 count "RunControlCycle()" 1
-for target in AVX3_DL:16 AVX3:16 AVX2:8 SSE4:4 SSSE3:4; do
+for target in AVX3_DL:32 AVX3:32 AVX2:16 SSE4:8 SSSE3:8; do
     name=batch_lanes::N_${target%%:*}::FanSpeedsOfGroup
     [[ -z $(body "$name") ]] || count "$name" "${target##*:}"
 done

@@ -44,116 +44,192 @@ using Floats = hn::ScalableTag<float>;
 using HalfFloats = hn::Half<Floats>;
 using Doubles = hn::Repartition<double, Floats>;
 
-// Each lane's double, in two vectors.
-struct DoublePair {
-    hn::Vec<Doubles> lower, upper;
+// The lanes are kVectors vectors of floats, and each step is written for all of them in turn, so
+// that the long chains of dependent steps (the centroid's rounded sums most of all) of one
+// vector run while the others' wait.
+constexpr int kVectors = 2;
+#define FOR_EACH_VECTOR(g) _Pragma("GCC unroll 4") for (int g = 0; g < kVectors; g++)
+
+struct GroupOfFloats {
+    hn::Vec<Floats> v[kVectors];
+};
+struct GroupOfDoubles {
+    hn::Vec<Doubles> lower[kVectors], upper[kVectors];
+};
+struct GroupOfMasks {
+    hn::Mask<Floats> m[kVectors];
 };
 
+// Every step is inlined, so that the whole group stays in registers.
 struct ManyLanes {
-    using Narrow = hn::Vec<Floats>;
-    using Wide = DoublePair;
-    using Mask = hn::Mask<Floats>;
-    static constexpr bool kBranches = false;
+    using Narrow = GroupOfFloats;
+    using Wide = GroupOfDoubles;
+    using Mask = GroupOfMasks;
+    HWY_INLINE static constexpr bool kBranches = false;
 
-    static Wide Widened(Narrow n)
+    HWY_INLINE static Wide Widened(Narrow n)
     {
-        return {hn::PromoteTo(Doubles(), hn::LowerHalf(HalfFloats(), n)),
-                hn::PromoteTo(Doubles(), hn::UpperHalf(HalfFloats(), n))};
+        Wide w;
+        FOR_EACH_VECTOR(g)
+        {
+            w.lower[g] = hn::PromoteTo(Doubles(), hn::LowerHalf(HalfFloats(), n.v[g]));
+            w.upper[g] = hn::PromoteTo(Doubles(), hn::UpperHalf(HalfFloats(), n.v[g]));
+        }
+        return w;
     }
-    static Narrow Narrowed(Wide w)
+    HWY_INLINE static Narrow Narrowed(Wide w)
     {
-        return hn::Combine(Floats(), hn::DemoteTo(HalfFloats(), w.upper),
-                           hn::DemoteTo(HalfFloats(), w.lower));
+        Narrow n;
+        FOR_EACH_VECTOR(g)
+        n.v[g] = hn::Combine(Floats(), hn::DemoteTo(HalfFloats(), w.upper[g]),
+                             hn::DemoteTo(HalfFloats(), w.lower[g]));
+        return n;
     }
-    static Wide Rounded(Wide w)
+    HWY_INLINE static Wide Rounded(Wide w)
     {
-        return {hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.lower)),
-                hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.upper))};
+        FOR_EACH_VECTOR(g)
+        {
+            w.lower[g] = hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.lower[g]));
+            w.upper[g] = hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.upper[g]));
+        }
+        return w;
     }
-    static Wide SetWide(double c)
+    HWY_INLINE static Wide SetWide(double c)
     {
-        return {hn::Set(Doubles(), c), hn::Set(Doubles(), c)};
+        Wide w;
+        FOR_EACH_VECTOR(g) w.lower[g] = w.upper[g] = hn::Set(Doubles(), c);
+        return w;
     }
-    static Wide Add(Wide a, Wide b)
+    HWY_INLINE static Wide Add(Wide a, Wide b)
     {
-        return {hn::Add(a.lower, b.lower), hn::Add(a.upper, b.upper)};
+        FOR_EACH_VECTOR(g)
+        {
+            a.lower[g] = hn::Add(a.lower[g], b.lower[g]);
+            a.upper[g] = hn::Add(a.upper[g], b.upper[g]);
+        }
+        return a;
     }
-    static Wide Sub(Wide a, Wide b)
+    HWY_INLINE static Wide Sub(Wide a, Wide b)
     {
-        return {hn::Sub(a.lower, b.lower), hn::Sub(a.upper, b.upper)};
+        FOR_EACH_VECTOR(g)
+        {
+            a.lower[g] = hn::Sub(a.lower[g], b.lower[g]);
+            a.upper[g] = hn::Sub(a.upper[g], b.upper[g]);
+        }
+        return a;
     }
-    static Wide Mul(Wide a, Wide b)
+    HWY_INLINE static Wide Mul(Wide a, Wide b)
     {
-        return {hn::Mul(a.lower, b.lower), hn::Mul(a.upper, b.upper)};
+        FOR_EACH_VECTOR(g)
+        {
+            a.lower[g] = hn::Mul(a.lower[g], b.lower[g]);
+            a.upper[g] = hn::Mul(a.upper[g], b.upper[g]);
+        }
+        return a;
     }
-    static Wide Div(Wide a, Wide b)
+    HWY_INLINE static Wide Div(Wide a, Wide b)
     {
-        return {hn::Div(a.lower, b.lower), hn::Div(a.upper, b.upper)};
+        FOR_EACH_VECTOR(g)
+        {
+            a.lower[g] = hn::Div(a.lower[g], b.lower[g]);
+            a.upper[g] = hn::Div(a.upper[g], b.upper[g]);
+        }
+        return a;
     }
 
-    static Narrow SetNarrow(float c)
+    HWY_INLINE static Narrow SetNarrow(float c)
     {
-        return hn::Set(Floats(), c);
+        Narrow n;
+        FOR_EACH_VECTOR(g) n.v[g] = hn::Set(Floats(), c);
+        return n;
     }
-    static Narrow MulNarrow(Narrow a, Narrow b)
+    HWY_INLINE static Narrow MulNarrow(Narrow a, Narrow b)
     {
-        return hn::Mul(a, b);
+        FOR_EACH_VECTOR(g) a.v[g] = hn::Mul(a.v[g], b.v[g]);
+        return a;
     }
-    static Mask Less(Narrow a, Narrow b)
+    HWY_INLINE static Mask Less(Narrow a, Narrow b)
     {
-        return hn::Lt(a, b);
+        Mask m;
+        FOR_EACH_VECTOR(g) m.m[g] = hn::Lt(a.v[g], b.v[g]);
+        return m;
     }
-    static Mask LessOrEqual(Narrow a, Narrow b)
+    HWY_INLINE static Mask LessOrEqual(Narrow a, Narrow b)
     {
-        return hn::Le(a, b);
+        Mask m;
+        FOR_EACH_VECTOR(g) m.m[g] = hn::Le(a.v[g], b.v[g]);
+        return m;
     }
-    static Mask Greater(Narrow a, Narrow b)
+    HWY_INLINE static Mask Greater(Narrow a, Narrow b)
     {
-        return hn::Gt(a, b);
+        return Less(b, a);
     }
-    static Mask NotEqual(Narrow a, Narrow b)
+    HWY_INLINE static Mask NotEqual(Narrow a, Narrow b)
     {
-        return hn::Ne(a, b);
+        Mask m;
+        FOR_EACH_VECTOR(g) m.m[g] = hn::Ne(a.v[g], b.v[g]);
+        return m;
     }
-    static Narrow Select(Mask m, Narrow yes, Narrow no)
+    HWY_INLINE static Narrow Select(Mask m, Narrow yes, Narrow no)
     {
-        return hn::IfThenElse(m, yes, no);
+        FOR_EACH_VECTOR(g) yes.v[g] = hn::IfThenElse(m.m[g], yes.v[g], no.v[g]);
+        return yes;
     }
-    static Narrow ZeroUnless(Mask m, Narrow n)
+    HWY_INLINE static Narrow ZeroUnless(Mask m, Narrow n)
     {
-        return hn::IfThenElseZero(m, n);
+        FOR_EACH_VECTOR(g) n.v[g] = hn::IfThenElseZero(m.m[g], n.v[g]);
+        return n;
     }
-    static Narrow Either(Narrow a, Narrow b)
+    HWY_INLINE static Narrow Either(Narrow a, Narrow b)
     {
-        return hn::Or(a, b);
+        FOR_EACH_VECTOR(g) a.v[g] = hn::Or(a.v[g], b.v[g]);
+        return a;
     }
-    static Mask AndNot(Mask a, Mask b)
+    HWY_INLINE static Mask AndNot(Mask a, Mask b)
     {
-        return hn::AndNot(a, b);
+        FOR_EACH_VECTOR(g) b.m[g] = hn::AndNot(a.m[g], b.m[g]);
+        return b;
     }
-    static Mask Not(Mask m)
+    HWY_INLINE static Mask Not(Mask m)
     {
-        return hn::Not(m);
+        FOR_EACH_VECTOR(g) m.m[g] = hn::Not(m.m[g]);
+        return m;
+    }
+
+    // The lanes' floats from p onwards, and to p.
+    HWY_INLINE static Narrow Load(const float *p)
+    {
+        Narrow n;
+        FOR_EACH_VECTOR(g) n.v[g] = hn::LoadU(Floats(), p + g * hn::Lanes(Floats()));
+        return n;
+    }
+    HWY_INLINE static void Store(Narrow n, float *p)
+    {
+        FOR_EACH_VECTOR(g) hn::StoreU(n.v[g], Floats(), p + g * hn::Lanes(Floats()));
+    }
+    HWY_INLINE static int Lanes()
+    {
+        return kVectors * int(hn::Lanes(Floats()));
     }
 };
 
 #include "inference_lanes.h"
 
-// The most lanes a vector of floats has on any of the build's instruction sets.
-constexpr int kMostLanes = HWY_MAX_BYTES / sizeof(float);
+// The most lanes on any of the build's instruction sets.
+constexpr int kMostLanes = kVectors * HWY_MAX_BYTES / sizeof(float);
+static_assert(kMostLanes <= kMostGradedValues, "GradesInLanes takes a group of lanes at once");
 
 // One vector of inputs; a function of its own, so that its instructions can be counted.
 [[gnu::noinline]] HWY_ATTR void FanSpeedsOfGroup(const float *To, const float *Ho, float *FSo)
 {
-    const Floats f;
     LaneInference<ManyLanes> I;
-    Infer<ManyLanes>(hn::LoadU(f, To), hn::LoadU(f, Ho), ManyLanes::SetNarrow(0), I);
-    hn::StoreU(I.FSo, f, FSo);
+    Infer<ManyLanes>(ManyLanes::Load(To), ManyLanes::Load(Ho), ManyLanes::SetNarrow(0), I);
+    ManyLanes::Store(I.FSo, FSo);
 }
 
 void FanSpeeds(const float *To, const float *Ho, float *FSo, int count)
 {
-    const int lanes = int(hn::Lanes(Floats()));
+    const int lanes = ManyLanes::Lanes();
     int i = 0;
     for (; i + lanes <= count; i += lanes)
         FanSpeedsOfGroup(To + i, Ho + i, FSo + i);
@@ -170,19 +246,18 @@ void FanSpeeds(const float *To, const float *Ho, float *FSo, int count)
 void Grades(BatchInput input, const float *xo, int count,
             float grades[kSetsPerVariable][kMostGradedValues])
 {
-    const Floats f;
-    const int lanes = int(hn::Lanes(Floats()));
+    const int lanes = ManyLanes::Lanes();
     for (int first = 0; first < count; first += lanes) {
         float x[kMostLanes] = {};
         for (int lane = 0; lane < lanes && first + lane < count; lane++)
             x[lane] = xo[first + lane];
-        const ManyLanes::Narrow lanes_xo = hn::LoadU(f, x);
+        const ManyLanes::Narrow lanes_xo = ManyLanes::Load(x);
         const LaneGrades<ManyLanes> g = input == BatchInput::kTemperature
                                             ? Fuzzify<ManyLanes>(TEMPERATURE, lanes_xo)
                                             : Fuzzify<ManyLanes>(HUMIDITY, lanes_xo);
         for (int n = 0; n < kSetsPerVariable; n++) {
             float all[kMostLanes];
-            hn::StoreU(g.of_set[n], f, all);
+            ManyLanes::Store(g.of_set[n], all);
             for (int lane = 0; lane < lanes && first + lane < count; lane++)
                 grades[n][first + lane] = all[lane];
         }
