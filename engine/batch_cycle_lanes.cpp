@@ -65,7 +65,7 @@ struct ManyLanes {
     using Narrow = GroupOfFloats;
     using Wide = GroupOfDoubles;
     using Mask = GroupOfMasks;
-    HWY_INLINE static constexpr bool kBranches = false;
+    static constexpr bool kBranches = false;
 
     HWY_INLINE static Wide Widened(Narrow n)
     {

@@ -13,28 +13,12 @@
 
 #include "set_arithmetic.h"
 
-template <bool branches> struct OneLane {
-    using Narrow = float;
-    using Wide = double;
-    using Mask = bool;
-    static constexpr bool kBranches = branches;
+// The steps that are the language's own operators on the lane's types, plain or vector.
+template <class NarrowType, class WideType, class MaskType> struct OperatorLane {
+    using Narrow = NarrowType;
+    using Wide = WideType;
+    using Mask = MaskType;
 
-    static Wide Widened(Narrow n)
-    {
-        return n;
-    }
-    static Narrow Narrowed(Wide w)
-    {
-        return RoundedToFloat(w);
-    }
-    static Wide Rounded(Wide w)
-    {
-        return RoundedToFloat(w);
-    }
-    static Wide SetWide(double c)
-    {
-        return c;
-    }
     static Wide Add(Wide a, Wide b)
     {
         return a + b;
@@ -50,15 +34,6 @@ template <bool branches> struct OneLane {
     static Wide Div(Wide a, Wide b)
     {
         return a / b;
-    }
-
-    static Narrow SetNarrow(float c)
-    {
-        return c;
-    }
-    static Narrow MulNarrow(Narrow a, Narrow b)
-    {
-        return RoundedToFloat(double(a) * double(b));
     }
     static Mask Less(Narrow a, Narrow b)
     {
@@ -79,6 +54,35 @@ template <bool branches> struct OneLane {
     static Narrow Select(Mask m, Narrow yes, Narrow no)
     {
         return m ? yes : no;
+    }
+};
+
+template <bool branches> struct OneLane : OperatorLane<float, double, bool> {
+    static constexpr bool kBranches = branches;
+
+    static Wide Widened(Narrow n)
+    {
+        return n;
+    }
+    static Narrow Narrowed(Wide w)
+    {
+        return RoundedToFloat(w);
+    }
+    static Wide Rounded(Wide w)
+    {
+        return RoundedToFloat(w);
+    }
+    static Wide SetWide(double c)
+    {
+        return c;
+    }
+    static Narrow SetNarrow(float c)
+    {
+        return c;
+    }
+    static Narrow MulNarrow(Narrow a, Narrow b)
+    {
+        return RoundedToFloat(double(a) * double(b));
     }
     static Narrow ZeroUnless(Mask m, Narrow n)
     {
@@ -112,10 +116,11 @@ template <bool branches> struct OneLane {
 // The one lane in the low element of SSE2 registers, on x86 machines, where a compiler makes a
 // choice between two floats a branch: each choice is a select by the comparison's own bits.
 // The registers are the compiler's vector types, so that it folds a choice between constants.
-struct OneLaneSse2 {
-    using Narrow = float __attribute__((vector_size(16)));
-    using Wide = double __attribute__((vector_size(16)));
-    using Mask = int __attribute__((vector_size(16)));
+using SseFloats = float __attribute__((vector_size(16)));
+using SseDoubles = double __attribute__((vector_size(16)));
+using SseMask = int __attribute__((vector_size(16)));
+
+struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     static constexpr bool kBranches = false;
 
     static Wide Widened(Narrow n)
@@ -134,23 +139,6 @@ struct OneLaneSse2 {
     {
         return Wide{c, c};
     }
-    static Wide Add(Wide a, Wide b)
-    {
-        return a + b;
-    }
-    static Wide Sub(Wide a, Wide b)
-    {
-        return a - b;
-    }
-    static Wide Mul(Wide a, Wide b)
-    {
-        return a * b;
-    }
-    static Wide Div(Wide a, Wide b)
-    {
-        return a / b;
-    }
-
     static Narrow SetNarrow(float c)
     {
         return Narrow{c, c, c, c};
@@ -158,26 +146,6 @@ struct OneLaneSse2 {
     static Narrow MulNarrow(Narrow a, Narrow b)
     {
         return a * b;
-    }
-    static Mask Less(Narrow a, Narrow b)
-    {
-        return a < b;
-    }
-    static Mask LessOrEqual(Narrow a, Narrow b)
-    {
-        return a <= b;
-    }
-    static Mask Greater(Narrow a, Narrow b)
-    {
-        return a > b;
-    }
-    static Mask NotEqual(Narrow a, Narrow b)
-    {
-        return a != b;
-    }
-    static Narrow Select(Mask m, Narrow yes, Narrow no)
-    {
-        return m ? yes : no;
     }
     static Narrow ZeroUnless(Mask m, Narrow n)
     {
