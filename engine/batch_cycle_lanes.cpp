@@ -148,6 +148,16 @@ struct ManyLanes {
         FOR_EACH_VECTOR(g) a.v[g] = hn::Mul(a.v[g], b.v[g]);
         return a;
     }
+    HWY_INLINE static Narrow SubNarrow(Narrow a, Narrow b)
+    {
+        FOR_EACH_VECTOR(g) a.v[g] = hn::Sub(a.v[g], b.v[g]);
+        return a;
+    }
+    HWY_INLINE static Narrow DivNarrow(Narrow a, Narrow b)
+    {
+        FOR_EACH_VECTOR(g) a.v[g] = hn::Div(a.v[g], b.v[g]);
+        return a;
+    }
     HWY_INLINE static Mask Less(Narrow a, Narrow b)
     {
         Mask m;

@@ -9,7 +9,7 @@
 // L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed, Widened and
 // Rounded (a Wide narrowed and widened again);
 // SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, MulNarrow (the product of two floats, as
-// the double product rounded to float), Less, LessOrEqual, Greater, NotEqual,
+// the double product rounded to float), SubNarrow, DivNarrow, Less, LessOrEqual, Greater, NotEqual,
 // Select(mask, yes, no), ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of
 // which one is zero) on Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches:
 // whether the fuzzification computes only the region an input lies in (a branch, where
@@ -41,8 +41,21 @@ inline float ConstantGrade(const InputVariable &v, int n, int r)
                                : GradeOnFlatSegment(v.sets[n][r - 1]);
 }
 
+// Whether set n climbs from 0 to 1 or falls from 1 to 0 on segment i, whose ends are positive,
+// the right one at most twice the left: there, for an input on the segment, xo - X[i] and
+// X[i + 1] - xo are exact in float (Sterbenz), and their quotient by the width lies far enough
+// from a rounding boundary that the double arithmetic rounds to the same float
+// (BatchCycleLanesTest checks every float in and around the universes).
+inline bool StepSegment(const InputVariable &v, int n, int i)
+{
+    const float *A = v.sets[n], *X = v.X;
+    return ((A[i] == 0 && A[i + 1] == 1) || (A[i] == 1 && A[i + 1] == 0)) && X[i] > 0 &&
+           X[i + 1] <= 2 * X[i] && double(X[i + 1]) - double(X[i]) == double(X[i + 1] - X[i]);
+}
+
 // GetMembership's grade of set n in region r: a constant, or on a sloped segment i the left
-// grade plus slope times the offset from X[i], rounded as stored.
+// grade plus slope times the offset from X[i], rounded as stored; on a step segment, without
+// branches, the same float from float arithmetic.
 template <class L>
 [[gnu::always_inline]] inline typename L::Narrow GradeInRegion(const InputVariable &v, int n, int r,
                                                                typename L::Narrow xo)
@@ -50,6 +63,12 @@ template <class L>
     if (GradeIsConstant(v, n, r))
         return L::SetNarrow(ConstantGrade(v, n, r));
     const int i = r - 1;
+    if (!L::kBranches && StepSegment(v, n, i)) {
+        const float width = v.X[i + 1] - v.X[i];
+        return v.sets[n][i] == 0
+                   ? L::DivNarrow(L::SubNarrow(xo, L::SetNarrow(v.X[i])), L::SetNarrow(width))
+                   : L::DivNarrow(L::SubNarrow(L::SetNarrow(v.X[i + 1]), xo), L::SetNarrow(width));
+    }
     const typename L::Wide offset = L::Sub(L::Widened(xo), L::SetWide(v.X[i]));
     return L::Narrowed(
         L::Add(L::SetWide(v.sets[n][i]), L::Mul(L::SetWide(v.slopes[n].of_segment[i]), offset)));

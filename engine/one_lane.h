@@ -84,6 +84,14 @@ template <bool branches> struct OneLane : OperatorLane<float, double, bool> {
     {
         return RoundedToFloat(double(a) * double(b));
     }
+    static Narrow SubNarrow(Narrow a, Narrow b)
+    {
+        return RoundedToFloat(double(a) - double(b));
+    }
+    static Narrow DivNarrow(Narrow a, Narrow b)
+    {
+        return RoundedToFloat(double(a) / double(b));
+    }
     static Narrow ZeroUnless(Mask m, Narrow n)
     {
         return m ? n : 0.0f;
@@ -146,6 +154,14 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     static Narrow MulNarrow(Narrow a, Narrow b)
     {
         return a * b;
+    }
+    static Narrow SubNarrow(Narrow a, Narrow b)
+    {
+        return a - b;
+    }
+    static Narrow DivNarrow(Narrow a, Narrow b)
+    {
+        return a / b;
     }
     static Narrow ZeroUnless(Mask m, Narrow n)
     {
