@@ -237,6 +237,25 @@ void BatchCall(benchmark::State &state)
 }
 BENCHMARK(BatchCall);
 
+// The time of count single cycles on the inputs in use, from their start.
+Clock::duration SingleCyclesFromTheStart(int count)
+{
+    next_input = 0;
+    const Clock::time_point begin = Clock::now();
+    for (int n = 0; n < count; n++)
+        RunControlCycle();
+    return Clock::now() - begin;
+}
+
+// The time of one batch call on the first count inputs of a.
+Clock::duration TimedBatchCall(BatchArrays &a, int count)
+{
+    const Clock::time_point begin = Clock::now();
+    ComputeFanSpeeds(a.temperature.data(), a.humidity.data(), a.fan_speed.data(), count);
+    benchmark::ClobberMemory();
+    return Clock::now() - begin;
+}
+
 // The single cycle's time per input over the batch call's on count inputs, from turns that
 // alternate: how many times faster the batch is. The batch must give the cycle's bits.
 void BatchToSingleCycle(benchmark::State &state, const Inputs &in, int count)
@@ -253,15 +272,8 @@ void BatchToSingleCycle(benchmark::State &state, const Inputs &in, int count)
     }
     Clock::duration single{}, batch{};
     for (auto _ : state) {
-        next_input = 0;
-        Clock::time_point begin = Clock::now();
-        for (int n = 0; n < count; n++)
-            RunControlCycle();
-        single += Clock::now() - begin;
-        begin = Clock::now();
-        ComputeFanSpeeds(a.temperature.data(), a.humidity.data(), a.fan_speed.data(), count);
-        benchmark::ClobberMemory();
-        batch += Clock::now() - begin;
+        single += SingleCyclesFromTheStart(count);
+        batch += TimedBatchCall(a, count);
     }
     const double each = double(state.iterations()) * count;
     state.counters["ratio"] = double(single.count()) / double(batch.count());
@@ -309,17 +321,10 @@ void BatchOnEachInstructionSet(benchmark::State &state)
     Clock::duration single{};
     std::vector<Clock::duration> batch(targets.size());
     for (auto _ : state) {
-        next_input = 0;
-        Clock::time_point begin = Clock::now();
-        for (int n = 0; n < count; n++)
-            RunControlCycle();
-        single += Clock::now() - begin;
+        single += SingleCyclesFromTheStart(count);
         for (std::size_t t = 0; t < targets.size(); t++) {
             hwy::SetSupportedTargetsForTest(targets[t]);
-            begin = Clock::now();
-            ComputeFanSpeeds(a.temperature.data(), a.humidity.data(), a.fan_speed.data(), count);
-            benchmark::ClobberMemory();
-            batch[t] += Clock::now() - begin;
+            batch[t] += TimedBatchCall(a, count);
         }
     }
     hwy::SetSupportedTargetsForTest(0);

@@ -100,42 +100,22 @@ struct ManyLanes {
         FOR_EACH_VECTOR(g) w.lower[g] = w.upper[g] = hn::Set(Doubles(), c);
         return w;
     }
-    HWY_INLINE static Wide Add(Wide a, Wide b)
-    {
-        FOR_EACH_VECTOR(g)
-        {
-            a.lower[g] = hn::Add(a.lower[g], b.lower[g]);
-            a.upper[g] = hn::Add(a.upper[g], b.upper[g]);
-        }
-        return a;
+// One of Highway's operations on every vector of doubles of two lane groups.
+#define FUZZYFAN_ON_EVERY_DOUBLE(operation)                                                        \
+    HWY_INLINE static Wide operation(Wide a, Wide b)                                               \
+    {                                                                                              \
+        FOR_EACH_VECTOR(g)                                                                         \
+        {                                                                                          \
+            a.lower[g] = hn::operation(a.lower[g], b.lower[g]);                                    \
+            a.upper[g] = hn::operation(a.upper[g], b.upper[g]);                                    \
+        }                                                                                          \
+        return a;                                                                                  \
     }
-    HWY_INLINE static Wide Sub(Wide a, Wide b)
-    {
-        FOR_EACH_VECTOR(g)
-        {
-            a.lower[g] = hn::Sub(a.lower[g], b.lower[g]);
-            a.upper[g] = hn::Sub(a.upper[g], b.upper[g]);
-        }
-        return a;
-    }
-    HWY_INLINE static Wide Mul(Wide a, Wide b)
-    {
-        FOR_EACH_VECTOR(g)
-        {
-            a.lower[g] = hn::Mul(a.lower[g], b.lower[g]);
-            a.upper[g] = hn::Mul(a.upper[g], b.upper[g]);
-        }
-        return a;
-    }
-    HWY_INLINE static Wide Div(Wide a, Wide b)
-    {
-        FOR_EACH_VECTOR(g)
-        {
-            a.lower[g] = hn::Div(a.lower[g], b.lower[g]);
-            a.upper[g] = hn::Div(a.upper[g], b.upper[g]);
-        }
-        return a;
-    }
+    FUZZYFAN_ON_EVERY_DOUBLE(Add)
+    FUZZYFAN_ON_EVERY_DOUBLE(Sub)
+    FUZZYFAN_ON_EVERY_DOUBLE(Mul)
+    FUZZYFAN_ON_EVERY_DOUBLE(Div)
+#undef FUZZYFAN_ON_EVERY_DOUBLE
 
     HWY_INLINE static Narrow SetNarrow(float c)
     {
