@@ -2,8 +2,9 @@
 # Counts the instructions of the x86-64 engine's branch-free code, which is what each input
 # executes: RunControlCycle (one cycle, with the calls of GetInputs and SetOutput), and for each
 # instruction set of the batch call the function that computes one vector of inputs, divided by
-# its lanes (two registers of floats: AVX3 32, AVX2 16, SSE4 and SSSE3 8; Highway's SCALAR fallback is left out). Fails when one
-# of them has a jump, since its count would then not be what runs. Prints one line each:
+# its lanes (two registers of floats: AVX3 32, AVX2 16, SSE4 and SSSE3 8; Highway's SCALAR
+# fallback is left out). Fails when one of them has a jump, since its count would then not be
+# what runs. Prints one line each:
 #
 #   <function> <instructions> <lanes> <instructions per input>
 #
