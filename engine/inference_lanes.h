@@ -233,23 +233,37 @@ inline bool EqualNeighbours(int i)
     return knowledge_base::ZERO[i] == knowledge_base::ZERO[i + 1];
 }
 
-// DeFuzzyOutput's centroid: the running sums rounded as stored, segment by segment, and kept
-// wide; a lane whose grades are all zero keeps its previous fan speed.
-template <class L> inline void Centroid(LaneInference<L> &I, typename L::Narrow previous)
+// The centroid of the aggregate B over the universe Y, as DeFuzzyOutput defines it: the running
+// sums rounded as stored, segment by segment, and kept wide; and whether any grade is not zero
+// (where none is, there is no centroid). With equal_neighbours the aggregate is the knowledge
+// base's, whose equal neighbours the lanes without branches skip the mean of.
+template <class L> struct LaneCentroid {
+    typename L::Narrow quotient;
+    typename L::Mask some_grade;
+};
+
+template <class L, bool equal_neighbours>
+inline LaneCentroid<L> CentroidOf(const float *Y, const typename L::Narrow *B)
 {
     typename L::Wide yB_sum = L::SetWide(0), B_sum = L::SetWide(0);
     FUZZYFAN_UNROLLED
     for (int i = 0; i < kSetSize - 1; i++) {
         const typename L::Wide mean_grade =
-            !L::kBranches && EqualNeighbours(i)
-                ? L::Widened(I.O[i])
-                : L::Mul(L::Add(L::Widened(I.O[i]), L::Widened(I.O[i + 1])), L::SetWide(0.5));
-        yB_sum = L::Rounded(L::Add(
-            L::Mul(L::SetWide(CentroidMidpoint(knowledge_base::FS, i)), mean_grade), yB_sum));
+            equal_neighbours && !L::kBranches && EqualNeighbours(i)
+                ? L::Widened(B[i])
+                : L::Mul(L::Add(L::Widened(B[i]), L::Widened(B[i + 1])), L::SetWide(0.5));
+        yB_sum = L::Rounded(L::Add(L::Mul(L::SetWide(CentroidMidpoint(Y, i)), mean_grade), yB_sum));
         B_sum = L::Rounded(L::Add(mean_grade, B_sum));
     }
-    const typename L::Narrow quotient = L::Narrowed(L::Div(yB_sum, B_sum));
-    I.FSo = L::Select(L::NotEqual(L::Narrowed(B_sum), L::SetNarrow(0)), quotient, previous);
+    return {L::Narrowed(L::Div(yB_sum, B_sum)), L::NotEqual(L::Narrowed(B_sum), L::SetNarrow(0))};
+}
+
+// The fan speed of the lanes' aggregates; a lane whose grades are all zero keeps its previous
+// fan speed.
+template <class L> inline void Centroid(LaneInference<L> &I, typename L::Narrow previous)
+{
+    const LaneCentroid<L> c = CentroidOf<L, true>(knowledge_base::FS, I.O);
+    I.FSo = L::Select(c.some_grade, c.quotient, previous);
 }
 
 // The whole inference for the lanes' inputs To and Ho.
