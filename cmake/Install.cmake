@@ -68,10 +68,10 @@ install(FILES ${fuzzyfan_stage_dir}/gz/changelog.gz packaging/copyright
 
 # The engine for drivers of one's own: main comes from the library, the driver brings the
 # three contract functions.
-set(fuzzyfan_pc_extra_libs "")
+set(fuzzyfan_pc_extra_libs "${FUZZYFAN_ENGINE_PC_LIBS}")
 if(FUZZYFAN_SANITIZE)
     # The library's objects call the sanitizer runtimes, so every program linking it needs them.
-    set(fuzzyfan_pc_extra_libs " -fsanitize=address,undefined")
+    string(APPEND fuzzyfan_pc_extra_libs " -fsanitize=address,undefined")
 endif()
 install(TARGETS engine EXPORT fuzzyfanTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

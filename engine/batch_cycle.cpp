@@ -1,5 +1,6 @@
-// The batch call: many independent controller cycles, sixteen at a time where the machine has
-// AVX2 (batch_cycle_avx2.cpp), otherwise one after another through the shared inference.
+// The batch call: many independent controller cycles, side by side in vector lanes where the
+// build has them (batch_cycle_lanes.cpp), otherwise one after another through the same
+// inference.
 #include "batch_cycle.h"
 
 #include "fuzzy_engine.h"
@@ -17,11 +18,9 @@ void ComputeFanSpeedsOneByOne(const float *To, const float *Ho, float *FSo, int 
 
 void ComputeFanSpeeds(const float *To, const float *Ho, float *FSo, int count)
 {
-#if FUZZYFAN_HAS_AVX2_PATH
-    if (BatchHasAvx2()) {
-        ComputeFanSpeedsAvx2(To, Ho, FSo, count);
-        return;
-    }
-#endif
+#if FUZZYFAN_HAS_LANES_PATH
+    ComputeFanSpeedsInLanes(To, Ho, FSo, count);
+#else
     ComputeFanSpeedsOneByOne(To, Ho, FSo, count);
+#endif
 }

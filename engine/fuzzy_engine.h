@@ -76,8 +76,8 @@ struct CycleExplanation {
 void ExplainControlCycle(float To, float Ho, CycleExplanation *E);
 
 // FSo[i] = the fan speed of a controller cycle with inputs To[i], Ho[i], for i = 0..count-1,
-// bit for bit as RunControlCycle gives it, without calling the driver or touching R or O. On
-// x86-64 machines with AVX2 sixteen inputs are computed at a time.
+// bit for bit as RunControlCycle gives it, without calling the driver or touching R or O. Where
+// the build has vector lanes, as many inputs as they hold are computed at a time.
 void ComputeFanSpeeds(const float *To, const float *Ho, float *FSo, int count);
 
 // One controller cycle: GetInputs, fuzzify, fire the seven rules, aggregate into O,

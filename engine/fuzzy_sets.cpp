@@ -1,6 +1,9 @@
 // The four fuzzy set operations over any five-point sets; set_arithmetic.h holds their
-// rounding points, so results match a machine with wide intermediates bit for bit.
+// rounding points, so results match a machine with wide intermediates bit for bit, and the
+// centroid is the inference's own, in one lane.
 #include "fuzzy_engine.h"
+#include "inference.h"
+#include "one_lane.h"
 #include "set_arithmetic.h"
 
 float GetMembership(float xo, const float *X, const float *A)
@@ -37,5 +40,8 @@ void DoInferEngine(float Wo, const float *C, float *O)
 
 void DeFuzzyOutput(const float *Y, const float *B, float *Yo)
 {
-    Centroid(Y, B, Yo);
+    const inference::LaneCentroid<OneLane<true>> c =
+        inference::CentroidOf<OneLane<true>, false>(Y, B);
+    if (c.some_grade)
+        *Yo = c.quotient;
 }

@@ -1,18 +1,19 @@
-// The controller's inference from two inputs to a fan speed, written once: fuzzification of
-// both inputs, the rule table fired in order, the scaled consequents merged into the aggregate
-// and its centroid. RunControlCycle, ExplainControlCycle and the batch call's portable path all
-// run this code, so they round at the same places; knowledge_base.h is in view, so slopes, flat
-// segments and the rule table are constants and every step folds into straight-line code.
+// The knowledge base as the inference reads it, and the inference in one lane: RunControlCycle,
+// ExplainControlCycle and the batch call's portable path run inference_lanes.h's steps, as the
+// batch call's vector lanes do, so all of them round at the same places; knowledge_base.h is in
+// view, so slopes, flat segments and the rule table are constants and every step folds into
+// straight-line code.
 #ifndef INFERENCE_H
 #define INFERENCE_H
 
-#include <utility>
-
 #include "fuzzy_engine.h"
 #include "knowledge_base.h"
+#include "one_lane.h"
 #include "set_arithmetic.h"
 
-namespace inference
+// The input variables with the constants the fuzzification derives from them, in a namespace of
+// their own so that calls taking them find no inference steps by their argument's type.
+namespace input_variables
 {
 
 // With no zero-width segment, the last segment that contains a value is the last one that
@@ -55,142 +56,54 @@ constexpr InputVariable TEMPERATURE =
     VariableOf(knowledge_base::T, knowledge_base::TEMPERATURE_SETS);
 constexpr InputVariable HUMIDITY = VariableOf(knowledge_base::H, knowledge_base::HUMIDITY_SETS);
 
-// The grades of an input in the variable's sets.
-static_assert(kSetsPerVariable == 3, "each variable's three sets are written out below");
-struct Grades {
-    float of_set[kSetsPerVariable];
-};
+} // namespace input_variables
 
-// GetMembership's grade of set number n at offset xo - X[i] into segment i; on a flat
-// segment the offset is finite and not -0, so the grade is a constant.
-inline float GradeInSegment(const InputVariable &v, int n, int i, double offset)
+namespace inference
 {
-    const float left_grade = v.sets[n][i];
-    const double slope = v.slopes[n].of_segment[i];
-    return slope == 0 ? GradeOnFlatSegment(left_grade) : GradeOnSegment(left_grade, slope, offset);
-}
 
-inline Grades GradesInSegment(const InputVariable &v, int i, float xo)
-{
-    const double offset = double(xo) - double(v.X[i]);
-    return {{GradeInSegment(v, 0, i, offset), GradeInSegment(v, 1, i, offset),
-             GradeInSegment(v, 2, i, offset)}};
-}
+using input_variables::HUMIDITY;
+using input_variables::InputVariable;
+using input_variables::TEMPERATURE;
 
-// The grades at one end of the universe: A[0] left of it, A[4] right of it or for NaN.
-inline Grades GradesAtEnd(const InputVariable &v, int end)
-{
-    return {{v.sets[0][end], v.sets[1][end], v.sets[2][end]}};
-}
+#include "inference_lanes.h"
 
-// GetMembership of xo in each of the variable's sets, with xo's segment found once. When a
-// flat end segment gives the same grades as the end itself, the two branches fold into one.
-// Always inlined, so that every compiler folds each variable's tables into its own copy.
-[[gnu::always_inline]] inline Grades Fuzzify(const InputVariable &v, float xo)
-{
-    const float *X = v.X;
-    if (xo < X[1])
-        return X[0] > xo ? GradesAtEnd(v, 0) : GradesInSegment(v, 0, xo);
-    if (xo < X[2])
-        return GradesInSegment(v, 1, xo);
-    if (xo < X[3])
-        return GradesInSegment(v, 2, xo);
-    return xo <= X[4] ? GradesInSegment(v, 3, xo) : GradesAtEnd(v, kSetSize - 1);
-}
+// Where doubles are computed by library routines (Cortex-M cores), a mispredicted branch costs a
+// few cycles against the hundreds of a double operation, so the single cycle branches there and
+// computes only the chosen segment; elsewhere it runs without a branch on its inputs.
+#if defined(__arm__) && !(defined(__ARM_FP) && (__ARM_FP & 8))
+using SingleLane = OneLane<true>;
+#elif defined(__SSE2__) && FLT_EVAL_METHOD == 0
+using SingleLane = OneLaneSse2;
+#else
+using SingleLane = OneLane<false>;
+#endif
 
-// A rule's antecedent: the product of its two grades (exact in double, rounded once when
-// stored), or the one grade it reads.
-template <int r> inline float Antecedent(const Grades &t, const Grades &h)
-{
-    constexpr FuzzyRule rule = knowledge_base::RULES[r];
-    static_assert(rule.temperature_set != kNoSet || rule.humidity_set != kNoSet,
-                  "a rule reads at least one input");
-    if constexpr (rule.temperature_set == kNoSet)
-        return h.of_set[rule.humidity_set];
-    else if constexpr (rule.humidity_set == kNoSet)
-        return t.of_set[rule.temperature_set];
-    else
-        return RoundedToFloat(double(t.of_set[rule.temperature_set]) *
-                              double(h.of_set[rule.humidity_set]));
-}
-
-// The strength of fan-speed set number n.
-template <int n> inline float &Strength(CycleExplanation *E)
-{
-    static_assert(n >= 0 && n < kSetsPerVariable, "a rule names one of the fan-speed sets");
-    if constexpr (n == 0)
-        return E->FS_LOW;
-    else if constexpr (n == 1)
-        return E->FS_MED;
-    else
-        return E->FS_HIGH;
-}
-
-// Rule r raises its consequent's strength only when its antecedent is strictly greater.
-// Rounding is monotonic, so the larger of the rounded antecedent and the strength is the
-// strength the wide comparison gives, found without a branch.
-template <int r> inline void FireRule(const Grades &t, const Grades &h, CycleExplanation *E)
-{
-    constexpr int consequent = knowledge_base::RULES[r].fan_speed_set;
-    float &strength = Strength<consequent>(E);
-    const float a = Antecedent<r>(t, h);
-    E->antecedent[r] = a;
-    E->deciding_rule[consequent] = a > strength ? r + 1 : E->deciding_rule[consequent];
-    strength = Larger(a, strength);
-}
-
-// The rule table walked at compile time: one FireRule per row, in order, from strengths 0.
-template <int... r>
-inline void FireRules(const Grades &t, const Grades &h, CycleExplanation *E,
-                      std::integer_sequence<int, r...>)
-{
-    E->FS_LOW = E->FS_MED = E->FS_HIGH = 0;
-    E->deciding_rule[0] = E->deciding_rule[1] = E->deciding_rule[2] = 0;
-    (FireRule<r>(t, h, E), ...);
-}
-
-// GetMaximum(R, o, o) at one element after DoInferEngine(strength, C, R). The merged value
-// never falls below ZERO, which is neither negative nor NaN, so a zero grade of C, scaled
-// to a zero or a NaN, leaves it as it is.
-inline float MergedScaled(float grade, float strength, float o)
-{
-    return grade == 0 ? o : Larger(Scaled(grade, strength), o);
-}
-
-constexpr bool NeitherNegativeNorNaN(const float *A)
-{
-    return A[0] >= 0 && A[1] >= 0 && A[2] >= 0 && A[3] >= 0 && A[4] >= 0;
-}
-static_assert(NeitherNegativeNorNaN(knowledge_base::ZERO),
-              "the aggregate starts from grades of at least zero");
-
-// Element k of the aggregate: the three scaled consequents merged over ZERO in the order of
-// DoInferEngine and GetMaximum in the cycle.
-inline float Aggregated(int k, const CycleExplanation &E)
-{
-    const float *const *sets = knowledge_base::FAN_SPEED_SETS;
-    const float o = MergedScaled(sets[0][k], E.FS_LOW, knowledge_base::ZERO[k]);
-    return MergedScaled(sets[2][k], E.FS_HIGH, MergedScaled(sets[1][k], E.FS_MED, o));
-}
-
-// The whole inference for To and Ho into *E; E->FSo is left alone when no rule fires. Every
-// field is computed, and a caller that reads only some of them leaves the optimiser to drop
-// the others, so the plain cycle pays nothing for the explanation.
+// The whole inference for To and Ho in one lane into *E; E->FSo is left alone when no rule
+// fires.
 [[gnu::always_inline]] inline void Infer(float To, float Ho, CycleExplanation *E)
 {
-    const Grades h = Fuzzify(HUMIDITY, Ho);
-    const Grades t = Fuzzify(TEMPERATURE, To);
+    static_assert(kSetsPerVariable == 3, "the explanation names three grades of each input and "
+                                         "three strengths (T_COOL ... FS_HIGH)");
+    using L = SingleLane;
+    LaneInference<L> I;
+    Infer<L>(L::SetNarrow(To), L::SetNarrow(Ho), L::SetNarrow(E->FSo), I);
     E->To = To, E->Ho = Ho;
-    E->T_COOL = t.of_set[0], E->T_WARM = t.of_set[1], E->T_HOT = t.of_set[2];
-    E->H_DRY = h.of_set[0], E->H_MOIST = h.of_set[1], E->H_WET = h.of_set[2];
-
-    FireRules(t, h, E, std::make_integer_sequence<int, kRuleCount>());
-
-    // Element by element, with no loop: a local array copied to O left the aggregate in memory
-    // in pieces that were read back as one, which costs the cycle several percent.
-    E->O[0] = Aggregated(0, *E), E->O[1] = Aggregated(1, *E), E->O[2] = Aggregated(2, *E);
-    E->O[3] = Aggregated(3, *E), E->O[4] = Aggregated(4, *E);
-    Centroid(knowledge_base::FS, E->O, &E->FSo);
+    E->T_COOL = L::Lane(I.temperature.of_set[0]), E->T_WARM = L::Lane(I.temperature.of_set[1]);
+    E->T_HOT = L::Lane(I.temperature.of_set[2]);
+    E->H_DRY = L::Lane(I.humidity.of_set[0]), E->H_MOIST = L::Lane(I.humidity.of_set[1]);
+    E->H_WET = L::Lane(I.humidity.of_set[2]);
+    FUZZYFAN_UNROLLED
+    for (int r = 0; r < kRuleCount; r++)
+        E->antecedent[r] = L::Lane(I.antecedent[r]);
+    E->FS_LOW = L::Lane(I.strength[0]), E->FS_MED = L::Lane(I.strength[1]);
+    E->FS_HIGH = L::Lane(I.strength[2]);
+    FUZZYFAN_UNROLLED
+    for (int n = 0; n < kSetsPerVariable; n++)
+        E->deciding_rule[n] = int(L::Lane(I.deciding_rule[n]));
+    FUZZYFAN_UNROLLED
+    for (int k = 0; k < kSetSize; k++)
+        E->O[k] = L::Lane(I.O[k]);
+    E->FSo = L::Lane(I.FSo);
 }
 
 } // namespace inference

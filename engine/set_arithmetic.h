@@ -58,32 +58,10 @@ inline float Scaled(float grade, float strength)
     return RoundedToFloat(double(grade) * double(strength));
 }
 
-// The running sums of the centroid over segments 0..i-1, before segment i is added.
-struct CentroidSums {
-    float yB_sum, B_sum;
-};
-
-// Adds segment i of the aggregate (Y, B): its midpoint weighted by its mean grade.
-inline CentroidSums AddCentroidSegment(CentroidSums sums, const float *Y, const float *B, int i)
+// The midpoint of segment i of the universe Y, where the centroid weighs the segment's grade.
+constexpr double CentroidMidpoint(const float *Y, int i)
 {
-    const double two = 2.0;
-    const double midpoint = (double(Y[i]) + double(Y[i + 1])) / two;
-    const double mean_grade = (double(B[i]) + double(B[i + 1])) / two;
-    return {RoundedToFloat(midpoint * mean_grade + double(sums.yB_sum)),
-            RoundedToFloat(mean_grade + double(sums.B_sum))};
-}
-
-// The centroid of the four segments, written out so that constant universes fold away
-// without loop unrolling; *Yo is left alone when every grade is zero.
-inline void Centroid(const float *Y, const float *B, float *Yo)
-{
-    CentroidSums sums = {0, 0};
-    sums = AddCentroidSegment(sums, Y, B, 0);
-    sums = AddCentroidSegment(sums, Y, B, 1);
-    sums = AddCentroidSegment(sums, Y, B, 2);
-    sums = AddCentroidSegment(sums, Y, B, 3);
-    if (sums.B_sum != 0)
-        *Yo = RoundedToFloat(double(sums.yB_sum) / double(sums.B_sum));
+    return (double(Y[i]) + double(Y[i + 1])) / 2.0;
 }
 
 #endif

@@ -1,5 +1,6 @@
 # Debian packages the project needs, by purpose; sourced by the run scripts.
-BUILD_PACKAGES=(g++ cmake make pkgconf)
+# The engine's batch call takes its vector instructions from Highway.
+BUILD_PACKAGES=(g++ cmake make pkgconf libhwy-dev)
 # The daemon reads TOML with toml++ and talks to systemd through libsystemd, to MQTT brokers
 # through libmosquitto, and serves /metrics with cpp-httplib.
 DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-httplib-dev)

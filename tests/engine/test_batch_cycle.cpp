@@ -1,11 +1,14 @@
-// The batch call against the single cycle: each of its paths must give the cycle's bits for
-// every check input, whatever the count, and the AVX2 path's float grades must be
+// The batch call against the single cycle: each of its paths, on each instruction set, must give
+// the cycle's bits for every check input, whatever the count, and the lanes' grades must be
 // GetMembership's for every float in and around the input universes.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
+#if defined(FUZZYFAN_HIGHWAY_DISPATCH)
+#include <hwy/targets.h>
+#endif
 
 #include "batch_cycle.h"
 #include "check_inputs.h"
@@ -105,22 +108,10 @@ TEST(BatchCycleTest, LeavesTheWorkingSetsAlone)
     }
 }
 
-#if FUZZYFAN_HAS_AVX2_PATH
+#if FUZZYFAN_HAS_LANES_PATH
 
-#define SKIP_WITHOUT_AVX2()                                                                        \
-    if (!BatchHasAvx2())                                                                           \
-    GTEST_SKIP() << "this machine does not run AVX2 instructions"
-
-TEST(BatchCycleAvx2Test, GivesTheCycleBitsForEveryCheckInput)
-{
-    SKIP_WITHOUT_AVX2();
-    ExpectCycleBitsForEveryCheckInput(ComputeFanSpeedsAvx2);
-    ExpectEveryCountWritesItsOutputsOnly(ComputeFanSpeedsAvx2);
-}
-
-// Every float from half the universe's first breakpoint to twice its last, in groups of
-// eight, against GetMembership in each of the variable's sets: the proof that the float form
-// of the grades rounds as the set operation's double arithmetic does.
+// Every float from half the universe's first breakpoint to twice its last, a vector's worth at
+// a time, against GetMembership in each of the variable's sets.
 void ExpectGetMembershipBitsForEveryFloatAround(BatchInput input, const float *X,
                                                 const float *const *sets)
 {
@@ -128,56 +119,93 @@ void ExpectGetMembershipBitsForEveryFloatAround(BatchInput input, const float *X
     const std::uint32_t last = Bits(X[kSetSize - 1] * 2);
     long checked = 0;
     while (bits <= last) {
-        float xo[8];
+        float xo[kMostGradedValues];
         for (float &x : xo) {
             const std::uint32_t b = bits <= last ? bits++ : last;
             std::memcpy(&x, &b, sizeof x);
         }
-        float grades[kSetsPerVariable][8];
-        GradesAvx2(input, xo, grades);
-        for (int lane = 0; lane < 8; lane++)
+        float grades[kSetsPerVariable][kMostGradedValues];
+        GradesInLanes(input, xo, kMostGradedValues, grades);
+        for (int i = 0; i < kMostGradedValues; i++)
             for (int n = 0; n < kSetsPerVariable; n++)
-                if (Bits(grades[n][lane]) != Bits(GetMembership(xo[lane], X, sets[n])))
-                    FAIL() << "set " << n << " at " << xo[lane] << " (bits " << std::hex
-                           << Bits(xo[lane]) << "): " << grades[n][lane] << " instead of "
-                           << GetMembership(xo[lane], X, sets[n]);
-        checked += 8;
+                if (Bits(grades[n][i]) != Bits(GetMembership(xo[i], X, sets[n])))
+                    FAIL() << LanesTargetName() << ", set " << n << " at " << xo[i] << " (bits "
+                           << std::hex << Bits(xo[i]) << "): " << grades[n][i] << " instead of "
+                           << GetMembership(xo[i], X, sets[n]);
+        checked += kMostGradedValues;
     }
     EXPECT_GT(checked, 1L << 24); // millions of floats, not a handful
 }
 
-TEST(BatchCycleAvx2Test, TemperatureGradesAreGetMembershipsForEveryFloatAroundTheUniverse)
-{
-    SKIP_WITHOUT_AVX2();
-    ExpectGetMembershipBitsForEveryFloatAround(BatchInput::kTemperature, T, TEMPERATURE_SETS);
-}
-
-TEST(BatchCycleAvx2Test, HumidityGradesAreGetMembershipsForEveryFloatAroundTheUniverse)
-{
-    SKIP_WITHOUT_AVX2();
-    ExpectGetMembershipBitsForEveryFloatAround(BatchInput::kHumidity, H, HUMIDITY_SETS);
-}
-
 // The grades left and right of the universe, for NaN and the infinities.
-TEST(BatchCycleAvx2Test, GradesOutsideTheUniverseAreTheEndGrades)
+void ExpectEndGradesOutsideTheUniverse()
 {
-    SKIP_WITHOUT_AVX2();
     const check_inputs::EdgeValues edges = check_inputs::CollectEdgeValues();
-    for (int first = 0; first < edges.count; first += 8) {
-        float xo[8];
-        for (int lane = 0; lane < 8; lane++)
-            xo[lane] = edges.value[(first + lane) % edges.count];
-        float t[kSetsPerVariable][8], h[kSetsPerVariable][8];
-        GradesAvx2(BatchInput::kTemperature, xo, t);
-        GradesAvx2(BatchInput::kHumidity, xo, h);
-        for (int lane = 0; lane < 8; lane++)
-            for (int n = 0; n < kSetsPerVariable; n++) {
-                EXPECT_EQ(Bits(t[n][lane]), Bits(GetMembership(xo[lane], T, TEMPERATURE_SETS[n])))
-                    << xo[lane];
-                EXPECT_EQ(Bits(h[n][lane]), Bits(GetMembership(xo[lane], H, HUMIDITY_SETS[n])))
-                    << xo[lane];
-            }
+    ASSERT_LE(edges.count, kMostGradedValues);
+    float t[kSetsPerVariable][kMostGradedValues], h[kSetsPerVariable][kMostGradedValues];
+    GradesInLanes(BatchInput::kTemperature, edges.value, edges.count, t);
+    GradesInLanes(BatchInput::kHumidity, edges.value, edges.count, h);
+    for (int i = 0; i < edges.count; i++)
+        for (int n = 0; n < kSetsPerVariable; n++) {
+            const float xo = edges.value[i];
+            EXPECT_EQ(Bits(t[n][i]), Bits(GetMembership(xo, T, TEMPERATURE_SETS[n])))
+                << LanesTargetName() << " at " << xo;
+            EXPECT_EQ(Bits(h[n][i]), Bits(GetMembership(xo, H, HUMIDITY_SETS[n])))
+                << LanesTargetName() << " at " << xo;
+        }
+}
+
+#if defined(FUZZYFAN_HIGHWAY_DISPATCH)
+
+// Runs check once on each instruction set that the build compiled and this machine runs, the
+// others switched off, so that the narrower ones stay tested on a machine with wider vectors.
+template <class Check> void OnEveryInstructionSet(Check check)
+{
+    const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    for (std::int64_t target : targets) {
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(hwy::TargetName(target));
+        EXPECT_STREQ(LanesTargetName(), hwy::TargetName(target));
+        check();
     }
+    hwy::SetSupportedTargetsForTest(0);
+    EXPECT_GT(targets.size(), 1u) << "a dispatching build compiles more than one instruction set";
+}
+
+#else
+
+template <class Check> void OnEveryInstructionSet(Check check)
+{
+    check();
+}
+
+#endif
+
+TEST(BatchCycleLanesTest, GivesTheCycleBitsForEveryCheckInputOnEveryInstructionSet)
+{
+    OnEveryInstructionSet([] {
+        ExpectCycleBitsForEveryCheckInput(ComputeFanSpeedsInLanes);
+        ExpectEveryCountWritesItsOutputsOnly(ComputeFanSpeedsInLanes);
+    });
+}
+
+TEST(BatchCycleLanesTest, TemperatureGradesAreGetMembershipsForEveryFloatAroundTheUniverse)
+{
+    OnEveryInstructionSet([] {
+        ExpectGetMembershipBitsForEveryFloatAround(BatchInput::kTemperature, T, TEMPERATURE_SETS);
+    });
+}
+
+TEST(BatchCycleLanesTest, HumidityGradesAreGetMembershipsForEveryFloatAroundTheUniverse)
+{
+    OnEveryInstructionSet([] {
+        ExpectGetMembershipBitsForEveryFloatAround(BatchInput::kHumidity, H, HUMIDITY_SETS);
+    });
+}
+
+TEST(BatchCycleLanesTest, GradesOutsideTheUniverseAreTheEndGrades)
+{
+    OnEveryInstructionSet(ExpectEndGradesOutsideTheUniverse);
 }
 
 #endif
