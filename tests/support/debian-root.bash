@@ -121,6 +121,8 @@ debian_root_make() {
         echo "FAIL: debootstrap's second stage for $arch failed" >&2
         exit 1
     fi
+    # The downloaded packages are installed now and only take room.
+    rm -f "$new"/var/cache/apt/archives/*.deb
     echo "$stamp" >"$new/.debian-root"
     mv "$new" "$root"
     flock -u "$lock"
