@@ -6,7 +6,11 @@
 #       Debian architecture ARCH (amd64, arm64, armhf ...), with the packages named, unless ROOT
 #       already holds one made for the same ARCH and packages. A foreign ARCH runs under
 #       qemu-user-static through binfmt_misc, which is mounted and registered where it is not.
-#       The mirror is the one of the machine's apt sources for that release.
+#       The mirror is the one of the machine's apt sources for that release. ROOT.lock and
+#       ROOT.log stay beside ROOT; a folder that is neither empty nor such a root is an error,
+#       never removed.
+#   debian_root_mirror [SUITE]
+#       Prints that mirror, for the release or for SUITE (bookworm-security, say).
 #   debian_root_run ROOT COMMAND...
 #       Runs COMMAND in ROOT with a clean environment, in mount and PID namespaces of its own
 #       with /proc mounted: whatever it started ends with it, and no mount outlives it.
@@ -14,6 +18,11 @@
 # Where root, debootstrap, unshare, qemu-user-static or binfmt_misc is missing or refused, both
 # print why and exit with status 77, a skip for CTest. Run as a script, the file makes a root:
 # `bash tests/support/debian-root.bash ROOT ARCH [PACKAGE...]`.
+
+# Where binfmt_misc is mounted and where qemu-user-static keeps its entries; the test of the
+# skips points them at folders of its own.
+DEBIAN_ROOT_BINFMT=${DEBIAN_ROOT_BINFMT:-/proc/sys/fs/binfmt_misc}
+DEBIAN_ROOT_BINFMT_CONF=${DEBIAN_ROOT_BINFMT_CONF:-/usr/lib/binfmt.d}
 
 debian_root_skip() {
     echo "SKIPPED: $*"
@@ -25,10 +34,11 @@ debian_root_suite() {
     (. /etc/os-release && echo "${VERSION_CODENAME:?}")
 }
 
-# The first mirror of the machine's apt sources that serves the release's main component.
+# The first mirror of the machine's apt sources that serves the main component of SUITE (by
+# default the release itself; bookworm-security, say, for its security updates).
 debian_root_mirror() {
     apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' |
-        awk -v suite="$(debian_root_suite)" '$2 == suite && $3 == "main" { print $1; exit }'
+        awk -v suite="${1:-$(debian_root_suite)}" '$2 == suite && $3 == "main" { print $1; exit }'
 }
 
 # The emulator's name in binfmt_misc for ARCH, or nothing when this machine runs ARCH itself.
@@ -43,18 +53,20 @@ debian_root_qemu_name() {
 
 # Makes sure the kernel hands programs of ARCH to qemu-user-static.
 debian_root_binfmt() {
-    local name binfmt=/proc/sys/fs/binfmt_misc
+    local name binfmt=$DEBIAN_ROOT_BINFMT
     name=$(debian_root_qemu_name "$1")
     [[ -z $name ]] && return 0
     if [[ ! -e $binfmt/register ]]; then
-        mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null ||
-            debian_root_skip "binfmt_misc is not mounted on $binfmt and mounting it was refused"
+        local refusal
+        refusal=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) ||
+            debian_root_skip "binfmt_misc is not mounted on $binfmt and mounting it was refused: $refusal"
     fi
     if [[ ! -e $binfmt/qemu-$name ]]; then
-        local conf=/usr/lib/binfmt.d/qemu-$name.conf
+        local conf=$DEBIAN_ROOT_BINFMT_CONF/qemu-$name.conf
         [[ -f $conf ]] || debian_root_skip "qemu-user-static is not installed ($conf is missing)"
-        cat "$conf" >"$binfmt/register" 2>/dev/null ||
-            debian_root_skip "binfmt_misc refused to register $conf"
+        local why
+        why=$({ cat "$conf" >"$binfmt/register"; } 2>&1) ||
+            debian_root_skip "binfmt_misc refused to register $conf: $why"
     fi
     [[ $(head -n 1 "$binfmt/qemu-$name") == enabled ]] ||
         debian_root_skip "the binfmt_misc entry qemu-$name is disabled"
@@ -65,7 +77,7 @@ debian_root_interpreter() {
     local name entry interpreter
     name=$(debian_root_qemu_name "$2")
     [[ -z $name ]] && return 0
-    entry=/proc/sys/fs/binfmt_misc/qemu-$name
+    entry=$DEBIAN_ROOT_BINFMT/qemu-$name
     grep -q '^flags:.*F' "$entry" && return 0
     interpreter=$(sed -n 's/^interpreter //p' "$entry")
     mkdir -p "$1$(dirname "$interpreter")"
@@ -100,6 +112,11 @@ debian_root_make() {
         debian_root_interpreter "$root" "$arch"
         flock -u "$lock"
         return 0
+    fi
+    # Only a root made here, or an empty folder, is replaced.
+    if [[ -e $root && ! -f $root/.debian-root && -n $(ls -A "$root") ]]; then
+        echo "FAIL: $root is not a root made by debian_root_make; remove it or name another" >&2
+        exit 1
     fi
     mirror=$(debian_root_mirror)
     [[ -n $mirror ]] || debian_root_skip "the apt sources name no mirror of $suite main"
