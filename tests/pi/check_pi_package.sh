@@ -119,8 +119,12 @@ run() {
     [[ -n $expected ]] || fail "the README has no QUENDIS table"
     echo "95.00 F 45.00 % $expected rpm" >"$work/expected-once.txt"
     echo "$expected" >"$work/settle-rpm.txt"
-    debian_root_run "$dir/root" bash /tmp/fuzzyfan-test/in_root.sh /tmp/fuzzyfan-test ||
-        fail "the package did not install or run in the $arch root"
+    # In a network namespace of its own with only loopback up: the install cannot download,
+    # and /metrics listens on a port no one else has.
+    need_tools ip
+    unshare --net bash -c 'ip link set lo up && source "$1" && shift && debian_root_run "$@"' _ \
+        "$repo/tests/support/debian-root.bash" "$dir/root" bash /tmp/fuzzyfan-test/in_root.sh \
+        /tmp/fuzzyfan-test || fail "the package did not install or run in the $arch root"
     cmp "$work/quendis.txt" <(readme_table) || fail "QUENDIS's table in the $arch root is not the README's"
     for format in fll fcl fis; do
         cmp "$work/export.$format" <("$export_program" --format "$format") ||

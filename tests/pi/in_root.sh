@@ -2,7 +2,7 @@
 # Runs inside a Debian root of the package's architecture (under qemu-user): installs the
 # package as a user would, then runs QUENDIS, fuzzyfan-export, fuzzyfand --once and a short
 # daemon run with the simulated fan on a fake hwmon tree shaped like the README's bathroom
-# example on a Raspberry Pi.
+# example on a Raspberry Pi, with /metrics from the daemon's home module.
 #
 # Usage: in_root.sh DIR, where DIR holds the package (fuzzyfan_*.deb), fan_sim built for the
 # root, expected-once.txt (the --once line) and settle-rpm.txt (the speed the fan must reach);
@@ -81,11 +81,14 @@ cmp -s once.txt expected-once.txt || fail "--once printed '$(cat once.txt)', exp
 [[ $(cat "$fan/pwm1_enable") == "$own_enable" && $(cat "$fan/pwm1") == "$own_pwm" ]] ||
     fail "--once touched the fan"
 
-# The daemon drives the simulated fan until its tach stays within 2 % of the target for 2 s.
+# The daemon drives the simulated fan until its tach stays within 2 % of the target for 2 s,
+# serving /metrics through its home module (the root has a network of its own, loopback only).
 target=$(cat settle-rpm.txt)
+cp fuzzyfand.toml daemon.toml
+printf '\n[metrics]\nlisten = "127.0.0.1:9101"\n' >>daemon.toml
 ./fan_sim "$fan" pwm1 fan1 >sim.log 2>&1 &
 sim=$!
-fuzzyfand --config fuzzyfand.toml >daemon.out 2>daemon.err &
+fuzzyfand --config daemon.toml >daemon.out 2>daemon.err &
 daemon=$!
 start=$(date +%s.%N) inside_since=
 while :; do
@@ -104,6 +107,16 @@ while :; do
 done
 awk -v a="$start" -v b="$inside_since" 'BEGIN { printf "settled within 2 %% of the target after %.1f s\n", b - a }' |
     tee settle.txt
+# /metrics through bash's own TCP, as the root has no HTTP client.
+metrics() {
+    exec 3<>/dev/tcp/127.0.0.1/9101 || return 1
+    printf 'GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
+    cat <&3 >metrics.txt
+    exec 3<&-
+}
+metrics || { cat daemon.err >&2; fail "/metrics did not answer"; }
+awk -v t="$target" '$1 == "fuzzyfan_target_rpm" { found = 1; d = $2 - t; if (d < -0.005 || d > 0.005) exit 1 }
+    END { exit !found }' metrics.txt || fail "/metrics does not give the target $target: $(grep target_rpm metrics.txt)"
 kill -TERM $daemon
 status=0
 wait $daemon || status=$?
