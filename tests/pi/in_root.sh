@@ -118,6 +118,11 @@ metrics || { cat daemon.err >&2; fail "/metrics did not answer"; }
 awk -v t="$target" '$1 == "fuzzyfan_target_rpm" { found = 1; d = $2 - t; if (d < -0.005 || d > 0.005) exit 1 }
     END { exit !found }' metrics.txt || fail "/metrics does not give the target $target: $(grep target_rpm metrics.txt)"
 kill -TERM $daemon
+for ((i = 0; i < 100; i++)); do
+    kill -0 $daemon 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 $daemon 2>/dev/null && fail "the daemon still runs 10 s after SIGTERM"
 status=0
 wait $daemon || status=$?
 kill $sim
