@@ -111,6 +111,7 @@ run() {
     [[ -f $dir/root/.debian-root ]] ||
         debian_root_skip "no $arch root in $dir/root: its step skipped or did not run"
     debian_root_binfmt "$arch"
+    debian_root_interpreter "$dir/root" "$arch"
     rm -rf "$work"
     mkdir -p "$work"
     cp "$deb" "$dir/fan_sim" "$repo/tests/pi/in_root.sh" "$work/"
