@@ -24,6 +24,7 @@
 DEBIAN_ROOT_BINFMT=${DEBIAN_ROOT_BINFMT:-/proc/sys/fs/binfmt_misc}
 DEBIAN_ROOT_BINFMT_CONF=${DEBIAN_ROOT_BINFMT_CONF:-/usr/lib/binfmt.d}
 
+# Ends the calling test as skipped, saying why.
 debian_root_skip() {
     echo "SKIPPED: $*"
     exit 77
@@ -84,6 +85,7 @@ debian_root_interpreter() {
     cp -L "$interpreter" "$1$interpreter"
 }
 
+# Runs a command in a root, as the head of this file says.
 debian_root_run() {
     local root=$1
     shift
@@ -92,6 +94,7 @@ debian_root_run() {
         DEBIAN_FRONTEND=noninteractive "$@"
 }
 
+# Makes or finds a root, as the head of this file says.
 debian_root_make() {
     local root=$1 arch=$2
     shift 2
@@ -110,7 +113,7 @@ debian_root_make() {
     flock "$lock"
     if [[ -f $root/.debian-root && $(cat "$root/.debian-root") == "$stamp" ]]; then
         debian_root_interpreter "$root" "$arch"
-        flock -u "$lock"
+        exec {lock}>&-
         return 0
     fi
     # Only a root made here, or an empty folder, is replaced.
@@ -142,7 +145,7 @@ debian_root_make() {
     rm -f "$new"/var/cache/apt/archives/*.deb
     echo "$stamp" >"$new/.debian-root"
     mv "$new" "$root"
-    flock -u "$lock"
+    exec {lock}>&-
 }
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
