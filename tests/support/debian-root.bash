@@ -85,13 +85,27 @@ debian_root_interpreter() {
     cp -L "$interpreter" "$1$interpreter"
 }
 
+# A mount namespace of its own with private mounts; in a chroot, where / is no mount point and
+# making it private is refused, with the mounts as they are (what is mounted is unmounted).
+debian_root_unshare() {
+    if unshare --mount true 2>/dev/null; then
+        unshare --mount "$@"
+    else
+        unshare --mount --propagation unchanged "$@"
+    fi
+}
+
 # Runs a command in a root, as the head of this file says.
 debian_root_run() {
-    local root=$1
-    shift
-    unshare --mount --pid --fork --mount-proc="$root/proc" chroot "$root" /usr/bin/env -i \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        DEBIAN_FRONTEND=noninteractive "$@"
+    debian_root_unshare --pid --fork bash -c '
+        root=$1
+        shift
+        mount -t proc proc "$root/proc" || exit 1
+        status=0
+        chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@" || status=$?
+        umount -l "$root/proc"
+        exit "$status"' _ "$@"
 }
 
 # Makes or finds a root, as the head of this file says.
@@ -135,7 +149,7 @@ debian_root_make() {
         exit 1
     fi
     debian_root_interpreter "$new" "$arch"
-    if ! unshare --mount --fork chroot "$new" /debootstrap/debootstrap --second-stage >>"$log" 2>&1; then
+    if ! debian_root_unshare --fork chroot "$new" /debootstrap/debootstrap --second-stage >>"$log" 2>&1; then
         tail -n 30 "$log"
         tail -n 30 "$new/debootstrap/debootstrap.log" 2>/dev/null
         echo "FAIL: debootstrap's second stage for $arch failed" >&2
