@@ -57,16 +57,17 @@ debian_root_binfmt() {
     local name binfmt=$DEBIAN_ROOT_BINFMT
     name=$(debian_root_qemu_name "$1")
     [[ -z $name ]] && return 0
+    # Another test making its root at the same time may mount or register first.
     if [[ ! -e $binfmt/register ]]; then
         local refusal
-        refusal=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) ||
+        refusal=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1) || [[ -e $binfmt/register ]] ||
             debian_root_skip "binfmt_misc is not mounted on $binfmt and mounting it was refused: $refusal"
     fi
     if [[ ! -e $binfmt/qemu-$name ]]; then
         local conf=$DEBIAN_ROOT_BINFMT_CONF/qemu-$name.conf
         [[ -f $conf ]] || debian_root_skip "qemu-user-static is not installed ($conf is missing)"
         local why
-        why=$({ cat "$conf" >"$binfmt/register"; } 2>&1) ||
+        why=$({ cat "$conf" >"$binfmt/register"; } 2>&1) || [[ -e $binfmt/qemu-$name ]] ||
             debian_root_skip "binfmt_misc refused to register $conf: $why"
     fi
     [[ $(head -n 1 "$binfmt/qemu-$name") == enabled ]] ||
