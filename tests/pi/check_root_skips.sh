@@ -21,12 +21,14 @@ fail() {
 # amd64 machine, mount is refused, debootstrap must never run.
 bin=$work/bin
 mkdir -p "$bin"
-for tool in bash cat head sed grep sort tr mkdir dirname rm flock unshare chroot; do
+for tool in bash cat head sed grep sort tr mkdir dirname rm touch flock unshare chroot; do
     ln -s "$(command -v "$tool")" "$bin/$tool"
 done
 printf '#!%s\n[[ $1 == -u ]] && echo "$STUB_UID"\n' "$BASH" >"$bin/id"
 printf '#!%s\n[[ $1 == --print-architecture ]] && echo amd64\nexit 0\n' "$BASH" >"$bin/dpkg"
-printf '#!%s\necho "mount: permission denied" >&2\nexit 32\n' "$BASH" >"$bin/mount"
+# mount fails; with $STUB_RACED set, after another test mounted binfmt_misc there first.
+printf '#!%s\n[[ -n $STUB_RACED ]] && touch "$STUB_RACED/register"\necho "mount: refused" >&2\nexit 32\n' \
+    "$BASH" >"$bin/mount"
 printf '#!%s\necho "debootstrap ran" >&2\nexit 1\n' "$BASH" >"$bin/debootstrap"
 chmod +x "$bin"/id "$bin"/dpkg "$bin"/mount "$bin"/debootstrap
 
@@ -34,13 +36,14 @@ chmod +x "$bin"/id "$bin"/dpkg "$bin"/mount "$bin"/debootstrap
 # the skip must say.
 setup_mounted() { touch "$1/binfmt/register"; }
 setup_no_register() { :; }
-setup_conf() { setup_mounted "$1"; echo ':qemu-aarch64:M::x:y:/usr/bin/qemu-aarch64-static:OCF' >"$1/conf/qemu-aarch64.conf"; }
+setup_raced() { :; } # the mount stand-in makes register, as a root made beside would
 setup_refused() { mkdir "$1/binfmt/register"; echo ':qemu-aarch64:M::x:y:/i:F' >"$1/conf/qemu-aarch64.conf"; }
 setup_disabled() { setup_mounted "$1"; printf 'disabled\ninterpreter /i\nflags: F\n' >"$1/binfmt/qemu-aarch64"; }
 setup_no_debootstrap() { rm "$bin/debootstrap"; }
 cases=(
     not-root 1000 setup_mounted "making a Debian root needs root"
     mount-refused 0 setup_no_register "binfmt_misc is not mounted on"
+    mount-raced 0 setup_raced "qemu-user-static is not installed"
     no-qemu 0 setup_mounted "qemu-user-static is not installed"
     register-refused 0 setup_refused "binfmt_misc refused to register"
     disabled 0 setup_disabled "the binfmt_misc entry qemu-aarch64 is disabled"
@@ -53,7 +56,9 @@ while ((${#cases[@]})); do
     mkdir -p "$dir/binfmt" "$dir/conf"
     "$setup" "$dir"
     status=0
-    out=$(STUB_UID=$uid PATH=$bin DEBIAN_ROOT_BINFMT=$dir/binfmt DEBIAN_ROOT_BINFMT_CONF=$dir/conf \
+    raced=''
+    [[ $name == mount-raced ]] && raced=$dir/binfmt
+    out=$(STUB_RACED=$raced STUB_UID=$uid PATH=$bin DEBIAN_ROOT_BINFMT=$dir/binfmt DEBIAN_ROOT_BINFMT_CONF=$dir/conf \
         bash -c 'source "$1" && debian_root_make "$2" arm64 libmosquitto1' _ \
         "$repo/tests/support/debian-root.bash" "$dir/root" 2>&1) || status=$?
     [[ $status -eq 77 ]] || fail "$name: status $status, not 77: $out"
