@@ -39,6 +39,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FUZZYFAN_PACKAGE_MAINTAINER}")
 # dpkg-shlibdeps derives Depends from the libraries the programs link, SDL2's among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build for Debian (cmake/toolchains/debian-<arch>.cmake) names the package's
+# architecture, and dpkg-shlibdeps is told it when cpack runs.
+if(FUZZYFAN_DEBIAN_ARCH)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${FUZZYFAN_DEBIAN_ARCH})
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackDebianArch.cmake)
+endif()
 # The daemon's configuration is the administrator's: an upgrade keeps their changes. The
 # maintainer scripts handle its unit as dh_installsystemd's would, for every architecture.
 if(TARGET fuzzyfand)

@@ -31,3 +31,24 @@ WEB_PACKAGES=(emscripten python3)
 WEB_TEST_PACKAGES=(chromium)
 command -v node >/dev/null || WEB_TEST_PACKAGES+=(nodejs)
 command -v npm >/dev/null || WEB_TEST_PACKAGES+=(npm)
+# The Debian package (scripts/build-deb): CPack runs dpkg-shlibdeps and file.
+DEB_PACKAGES=(dpkg-dev file)
+# The package for arm64 or armhf (scripts/build-deb --arch ARCH): the cross compiler, and the
+# daemon's libraries with pkg-config of that architecture, each taken as PACKAGE:ARCH, which
+# apt-get finds once dpkg knows the architecture (dpkg --add-architecture ARCH, then
+# apt-get update; scripts/ensure-packages does both).
+DEB_FOREIGN_ARCHS=(arm64 armhf)
+DEB_CROSS_COMPILER_arm64=g++-aarch64-linux-gnu
+DEB_CROSS_COMPILER_armhf=g++-arm-linux-gnueabihf
+DEB_CROSS_PACKAGES=(pkgconf "${DAEMON_PACKAGES[@]}")
+# Adds to the array named $1 the packages that build the package for architecture $2.
+add_deb_cross_packages() {
+    local -n list=$1
+    local compiler=DEB_CROSS_COMPILER_$2
+    list+=("${!compiler}" "${DEB_CROSS_PACKAGES[@]/%/:$2}")
+}
+# The tests that install those packages into a Debian root of their architecture
+# (tests/support/debian-root.bash), and what goes into that root beyond minbase: the run-time
+# libraries the package needs that minbase lacks.
+DEB_ROOT_TEST_PACKAGES=(debootstrap qemu-user-static)
+DEB_ROOT_PACKAGES=(libmosquitto1 libcpp-httplib0.11)

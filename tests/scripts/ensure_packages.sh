@@ -16,16 +16,18 @@ fail() {
     failures=$((failures + 1))
 }
 
-# make_bin DIR UID [sudo]: id reports UID; dpkg-query knows only the package "installed-one", and
-# "multiarch-one", installed for two architectures;
-# apt-get (and sudo, when asked for) append their arguments to DIR/calls.
+# make_bin DIR UID [sudo]: id reports UID; dpkg-query knows the package "installed-one" of this
+# amd64 machine, "multiarch-one" of amd64 and arm64, and "arm64-only" of arm64 alone; dpkg knows
+# no other architecture; apt-get, dpkg --add-architecture (and sudo, when asked for) append
+# their arguments to DIR/calls.
 make_bin() {
     local bin=$1/bin
     mkdir -p "$bin"
     printf '#!%s\n[[ $1 == -u ]] && echo %s\n' "$BASH" "$2" >"$bin/id"
-    printf '#!%s\n[[ ${@: -1} == installed-one ]] && printf "install ok installed"\n%s\nexit 0\n' \
-        "$BASH" '[[ ${@: -1} == multiarch-one ]] && printf "install ok installed\ninstall ok installed\n"' \
-        >"$bin/dpkg-query"
+    printf '#!%s\ncase ${@: -1} in\ninstalled-one) echo "install ok installed amd64" ;;\narm64-only) echo "install ok installed arm64" ;;\nmultiarch-one) printf \"install ok installed arm64\\ninstall ok installed amd64\\n\" ;;\nesac\nexit 0\n' \
+        "$BASH" >"$bin/dpkg-query"
+    printf '#!%s\n[[ $1 == --print-architecture ]] && echo amd64\n[[ $1 == --add-architecture ]] && echo "dpkg $*" >>%q\nexit 0\n' \
+        "$BASH" "$1/calls" >"$bin/dpkg"
     printf '#!%s\necho "apt-get $*" >>%q\n' "$BASH" "$1/calls" >"$bin/apt-get"
     if [[ ${3:-} == sudo ]]; then
         printf '#!%s\necho "sudo $*" >>%q\nexec "$@"\n' "$BASH" "$1/calls" >"$bin/sudo"
@@ -70,6 +72,17 @@ run as-root 0 -- libfoo-dev
 grep -qx 'apt-get install -y -q --no-install-recommends libfoo-dev' <<<"$calls" ||
     fail "as root: apt-get install was not run: $calls"
 grep -q '^sudo' <<<"$calls" && fail "as root: sudo was used: $calls"
+
+# A package of another architecture: dpkg is told of the architecture before apt-get updates,
+# and a package held for arm64 alone is missing for this machine.
+run foreign 0 -- arm64-only libfoo-dev:arm64 installed-one
+[[ $status -eq 0 ]] || fail "foreign: status $status: $err"
+[[ $calls == $'dpkg --add-architecture arm64\napt-get update -q\napt-get install -y -q --no-install-recommends arm64-only libfoo-dev:arm64' ]] ||
+    fail "foreign: expected the architecture added, then update and install: $calls"
+
+run check 1000 -- --check installed-one arm64-only:arm64 libfoo-dev
+[[ $status -eq 1 && $out == libfoo-dev && -z $calls ]] ||
+    fail "--check: status $status, output '$out', calls '$calls'"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "ensure-packages: all checks passed"
