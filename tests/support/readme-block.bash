@@ -3,7 +3,7 @@
 
 # The note that marks a command of a shell block as one the tests do not run, with the reason:
 # a bracketed phrase at the end of its comment, such as "# installs it [needs root]".
-readme_not_run_note='\[(needs root|needs the network|needs the devices|long-running server|opens a window|is the test suite|benchmark)[^]]*\][[:space:]]*$'
+readme_not_run_note='\[(needs root|needs the network|needs the devices|long-running server|opens a window|is the test suite|benchmark|built by tests/pi|the recipe above)[^]]*\][[:space:]]*$'
 
 # readme_blocks README LANG: each LANG block as its heading, a newline and its text, NUL-ended.
 readme_blocks() {
