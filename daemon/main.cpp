@@ -33,10 +33,9 @@ const struct {
 };
 
 const char kUsage[] =
-    "usage: fuzzyfand [--instance NAME] [--config FILE] [--once [--explain] | --check-config "
-    "[--offline] | "
-    "--dry-run |\n"
-    "                 --calibrate | --restore | --remove-discovery]\n"
+    "usage: fuzzyfand [--instance NAME] [--config FILE]\n"
+    "                 [--once [--explain] | --check-config [--offline] | --dry-run |\n"
+    "                  --calibrate | --restore | --remove-discovery]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
 int Usage(const char *problem)
