@@ -293,8 +293,8 @@ unit_settings() {
     grep -v '^#' "$1" | grep '='
 }
 
-# The room's template as installed: systemd-analyze verify finds nothing in an instance, its
-# sandbox scores as the plain unit's (given as the first argument), and it differs from the plain
+# The room's template as installed: systemd-analyze verify finds nothing in an instance, with
+# and without the network drop-in, its sandbox scores as the plain unit's (given as the first argument), and it differs from the plain
 # unit only in the room's name, its commands' --instance and its own folders.
 room_unit() {
     local plain=$1 room=$stage/unit/fuzzyfand@.service report changes
@@ -303,6 +303,11 @@ room_unit() {
     report=$(systemd-analyze verify --man=no "$stage/unit/fuzzyfand@bathroom.service" 2>&1) ||
         fail "systemd-analyze verify fuzzyfand@bathroom.service: $report"
     [[ -z $report ]] || fail "systemd-analyze verify fuzzyfand@bathroom.service: $report"
+    mkdir -p "$stage/unit/fuzzyfand@.service.d"
+    cp "$unpacked$datadir/fuzzyfan/systemd/network.conf" "$stage/unit/fuzzyfand@.service.d/"
+    report=$(systemd-analyze verify --man=no "$stage/unit/fuzzyfand@bathroom.service" 2>&1) &&
+        [[ -z $report ]] || fail "systemd-analyze verify of a room with the network drop-in: $report"
+    rm -r "$stage/unit/fuzzyfand@.service.d"
     local score_plain score_room
     score_plain=$(systemd-analyze security --offline=true "$plain" 2>&1 | grep -o 'level for [^:]*: [0-9.]*' | sed 's/.*: //')
     score_room=$(systemd-analyze security --offline=true "$stage/unit/fuzzyfand@bathroom.service" 2>&1 |
