@@ -28,6 +28,7 @@ if(TARGET fuzzyfand)
     install(TARGETS fuzzyfand RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
     install(TARGETS fuzzyfand-home LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/fuzzyfan)
     install(FILES packaging/fuzzyfand.service DESTINATION lib/systemd/system)
+    include(${CMAKE_CURRENT_LIST_DIR}/RoomUnit.cmake)
     # The drop-in that gives the unit the network for MQTT and /metrics, linked in by hand.
     install(FILES packaging/fuzzyfand-network.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fuzzyfan/systemd RENAME network.conf)

@@ -65,7 +65,7 @@ void Reload()
     Config config;
     std::string error;
     Daemon next;
-    if (!LoadConfig(driver.config.path.c_str(), &config, &error) ||
+    if (!LoadConfig(driver.config.path.c_str(), &config, &error, driver.config.instance) ||
         !OpenDaemon(config, true, driver.mode == RunMode::kDryRun, &next, &error)) {
         RefuseReload(error);
         return;

@@ -13,6 +13,7 @@
 #include "fan_sink.h"
 #include "fuzzy_engine.h"
 #include "home_side.h"
+#include "instance.h"
 #include "log.h"
 
 namespace
@@ -32,9 +33,9 @@ const struct {
 };
 
 const char kUsage[] =
-    "usage: fuzzyfand [--config FILE] [--once [--explain] | --check-config [--offline] | "
-    "--dry-run |\n"
-    "                 --calibrate | --restore | --remove-discovery]\n"
+    "usage: fuzzyfand [--instance NAME] [--config FILE]\n"
+    "                 [--once [--explain] | --check-config [--offline] | --dry-run |\n"
+    "                  --calibrate | --restore | --remove-discovery]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
 int Usage(const char *problem)
@@ -127,7 +128,8 @@ int RestoreWithoutConfig(const std::string &state_dir, const std::string &hwmon_
 
 int main(int argc, char **argv)
 {
-    const char *path = kDefaultConfigPath;
+    const char *path = nullptr;
+    std::string instance;
     Action action = Action::kRun;
     bool explain = false, offline = false;
     for (int i = 1; i < argc; i++) {
@@ -143,6 +145,15 @@ int main(int argc, char **argv)
             if (++i == argc)
                 return Usage("--config needs a file");
             path = argv[i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--instance") == 0) {
+            if (++i == argc)
+                return Usage("--instance needs a room's name");
+            // The name becomes part of paths and MQTT topics, so only plain names are taken.
+            if (!IsValidInstance(argv[i]))
+                return Usage("--instance takes 1 to 64 letters, digits, '_' or '-'");
+            instance = argv[i];
             continue;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
@@ -169,13 +180,16 @@ int main(int argc, char **argv)
     if (offline && action != Action::kCheckConfig)
         return Usage("--offline goes with --check-config");
 
+    std::string room_path = instance.empty() ? kDefaultConfigPath : InstanceConfigPath(instance);
+    if (!path)
+        path = room_path.c_str();
     Config config;
     std::string error;
-    if (!LoadConfig(path, &config, &error)) {
+    if (!LoadConfig(path, &config, &error, instance)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         // A broken configuration must not keep a fan from getting its own settings back.
         if (action == Action::kRestore)
-            RestoreWithoutConfig(StateDirForRestore(path), HwmonRootForRestore(path));
+            RestoreWithoutConfig(StateDirForRestore(path, instance), HwmonRootForRestore(path));
         return kUsageOrConfigError;
     }
     if (action != Action::kRestore)

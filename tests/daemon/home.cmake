@@ -26,7 +26,8 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         tls FuzzyfandChecksTheBrokersCertificateAndHostName
         metrics FuzzyfandServesMetricsThatPromtoolAccepts
         reload FuzzyfandKeepsOrRenewsItsMqttLinkOnSighup
-        restore FuzzyfandRestoresAHwmonFanUnderAConfigurationWithAnMqttFan)
+        restore FuzzyfandRestoresAHwmonFanUnderAConfigurationWithAnMqttFan
+        rooms FuzzyfandRoomsAreEachTheirOwnMqttDeviceOnOneBroker)
     while(home_mqtt_cases)
         list(POP_FRONT home_mqtt_cases case test)
         add_test(NAME ${test}

@@ -200,10 +200,11 @@ class Daemon:
         os.chmod(self.config, 0o600)
         self.log_path = os.path.join(folder, "fuzzyfand.log")
         self.process = None
+        self.args = []  # options before --config, such as --instance NAME
 
     def start(self):
         self.log_file = open(self.log_path, "a")
-        self.process = subprocess.Popen([self.program, "--config", self.config],
+        self.process = subprocess.Popen([self.program, *self.args, "--config", self.config],
                                         stdout=self.log_file, stderr=subprocess.STDOUT)
         STARTED.append(self.process)
 
@@ -737,6 +738,55 @@ def case_restore(program, work):
         assert read_int(os.path.join(device, "pwm1")) == 77, result.stderr
     finally:
         daemon.stop()
+        broker.kill()
+
+
+def case_rooms(program, work):
+    """Two rooms on one broker, fuzzyfand --instance bathroom and --instance cellar with no
+    device_id or client_id in their files: each is its own device on its own topics, neither
+    takes the other's connection over, and one killed leaves the other online."""
+    broker = Broker(os.path.join(work, "broker"))
+    broker.start()
+    rooms = {}
+    for name, humidity in (("bathroom", 45), ("cellar", 80)):
+        topic = f'mqtt_topic = "zigbee2mqtt/{name}"\n'
+        text = config_text(broker, temperature=topic + 'json_key = "temperature"\nunit = "F"\n',
+                           humidity=topic + 'json_key = "humidity"\n',
+                           fan=f'mqtt_percentage_topic = "plug/{name}/percentage"\n'
+                               'rpm_at_0 = 0\nrpm_at_100 = 1250\n')
+        for line in ('client_id = "fuzzyfand-bathroom"\n', 'device_id = "bathroom"\n'):
+            text = text.replace(line, "")
+        rooms[name] = Daemon(program, os.path.join(work, name), text)
+        rooms[name].args = ["--instance", name]
+        rooms[name].start()
+        broker.publish(f"zigbee2mqtt/{name}", f'{{"temperature":72,"humidity":{humidity}}}', retain=True)
+    try:
+        # 72 F gives 613.89 rpm at 45 % and 1041.67 rpm at 80 %.
+        for name, target in (("bathroom", 613.89), ("cellar", 1041.67)):
+            online = f"fuzzyfan/{name}/availability"
+            wait_for(f"{name} online", lambda t=online: broker.retained(t) == "online")
+            def reading(n=name):
+                text = broker.retained(f"fuzzyfan/{n}/state")
+                return text if text and json.loads(text)["fault"] is None else None
+            state = wait_for(f"{name}'s state", reading)
+            assert json.loads(state)["target_rpm"] == target, (name, state)
+            discovery = f"homeassistant/device/{name}/config"
+            payload = json.loads(wait_for(f"{name}'s discovery", lambda d=discovery: broker.retained(d)))
+            assert payload["dev"]["ids"] == [f"fuzzyfan_{name}"], payload["dev"]
+        time.sleep(3)
+        for name, daemon in rooms.items():
+            assert daemon.alive() and daemon.log().count(": connected") == 1, (name, daemon.log())
+            assert "another client" not in daemon.log(), (name, daemon.log())
+        rooms["bathroom"].process.kill()
+        rooms["bathroom"].process.wait(5)
+        wait_for("the bathroom's last will",
+                 lambda: broker.retained("fuzzyfan/bathroom/availability") == "offline", timeout=10)
+        assert broker.retained("fuzzyfan/cellar/availability") == "online"
+        assert rooms["cellar"].alive() and rooms["cellar"].log().count(": connected") == 1
+        assert rooms["cellar"].stop() == 0
+    finally:
+        for daemon in rooms.values():
+            daemon.stop()
         broker.kill()
 
 

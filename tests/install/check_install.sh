@@ -59,6 +59,7 @@ daemon_files=(
     "$sbindir/fuzzyfand"
     "$mandir/man8/fuzzyfand.8.gz"
     "/usr/lib/systemd/system/fuzzyfand.service"
+    "/usr/lib/systemd/system/fuzzyfand@.service"
     "$datadir/fuzzyfan/systemd/network.conf"
     "/usr/libexec/fuzzyfan/fuzzyfand-home.so"
     "/etc/fuzzyfan/fuzzyfand.toml"
@@ -287,6 +288,49 @@ lintian_clean() {
     [[ -z $report ]] || echo "$report"
 }
 
+# The settings of a unit file, without its comments.
+unit_settings() {
+    grep -v '^#' "$1" | grep '='
+}
+
+# The room's template as installed: systemd-analyze verify finds nothing in an instance, with
+# and without the network drop-in, its sandbox scores as the plain unit's (given as the first argument), and it differs from the plain
+# unit only in the room's name, its commands' --instance and its own folders.
+room_unit() {
+    local plain=$1 room=$stage/unit/fuzzyfand@.service report changes
+    sed "s#/usr/sbin/fuzzyfand#$unpacked$sbindir/fuzzyfand#g" \
+        "$unpacked/usr/lib/systemd/system/fuzzyfand@.service" >"$room"
+    report=$(systemd-analyze verify --man=no "$stage/unit/fuzzyfand@bathroom.service" 2>&1) ||
+        fail "systemd-analyze verify fuzzyfand@bathroom.service: $report"
+    [[ -z $report ]] || fail "systemd-analyze verify fuzzyfand@bathroom.service: $report"
+    mkdir -p "$stage/unit/fuzzyfand@.service.d"
+    cp "$unpacked$datadir/fuzzyfan/systemd/network.conf" "$stage/unit/fuzzyfand@.service.d/"
+    report=$(systemd-analyze verify --man=no "$stage/unit/fuzzyfand@bathroom.service" 2>&1) &&
+        [[ -z $report ]] || fail "systemd-analyze verify of a room with the network drop-in: $report"
+    rm -r "$stage/unit/fuzzyfand@.service.d"
+    local score_plain score_room
+    score_plain=$(systemd-analyze security --offline=true "$plain" 2>&1 | grep -o 'level for [^:]*: [0-9.]*' | sed 's/.*: //')
+    score_room=$(systemd-analyze security --offline=true "$stage/unit/fuzzyfand@bathroom.service" 2>&1 |
+        grep -o 'level for [^:]*: [0-9.]*' | sed 's/.*: //')
+    [[ -n $score_plain && $score_room == "$score_plain" ]] ||
+        fail "the room's unit scores ${score_room:-nothing}, the plain unit ${score_plain:-nothing}"
+    changes=$(diff <(unit_settings "$unpacked/usr/lib/systemd/system/fuzzyfand.service") \
+        <(unit_settings "$unpacked/usr/lib/systemd/system/fuzzyfand@.service") | grep '^[<>]' || true)
+    local expected="< Description=Fuzzy-logic fan controller by temperature and humidity
+> Description=Fuzzy-logic fan controller by temperature and humidity, room %i
+< ExecStart=/usr/sbin/fuzzyfand
+> ExecStart=/usr/sbin/fuzzyfand --instance %i
+< ExecReload=/usr/sbin/fuzzyfand --check-config
+> ExecReload=/usr/sbin/fuzzyfand --instance %i --check-config
+< ExecStopPost=/usr/sbin/fuzzyfand --restore
+> ExecStopPost=/usr/sbin/fuzzyfand --instance %i --restore
+< RuntimeDirectory=fuzzyfan
+> RuntimeDirectory=fuzzyfan-%i
+< StateDirectory=fuzzyfan
+> StateDirectory=fuzzyfan/%i"
+    [[ $(sort <<<"$changes") == "$(sort <<<"$expected")" ]] || fail "the room's unit differs from the plain one otherwise:"$'\n'"$changes"
+}
+
 # The daemon's unit as installed: systemd-analyze verify finds nothing, and the configuration is
 # a conffile of the package.
 daemon_unit() {
@@ -310,6 +354,7 @@ daemon_unit() {
         "After=network-online.target PrivateNetwork=no RestrictAddressFamilies= RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 Wants=network-online.target " ]] ||
         fail "the network drop-in changes more than the network: $(cat "$dropin")"
     rm -r "$stage/unit/fuzzyfand.service.d"
+    room_unit "$unit"
     [[ $(dpkg-deb --ctrl-tarfile "$(the_deb)" | tar -xO ./conffiles) == /etc/fuzzyfan/fuzzyfand.toml ]] ||
         fail "the configuration is not the package's conffile"
     "$unpacked$sbindir/fuzzyfand" --config "$unpacked/etc/fuzzyfan/fuzzyfand.toml" --check-config --offline >/dev/null ||

@@ -3,7 +3,8 @@
 # build tree, booted with systemd-nspawn, commands run inside through nsenter. The daemon drives
 # a fake hwmon tree inside the root through a ReadWritePaths= drop-in. It checks the install with
 # the example configuration, a sensor fault in STATUS=, a refused reload, the watchdog, a
-# configuration error, --restore of a gone fan, upgrade, removal and purge.
+# configuration error, --restore of a gone fan, two rooms (fuzzyfand@bathroom and
+# fuzzyfand@cellar) beside it, upgrade, removal and purge.
 # Usage: check_systemd.sh BUILD_DIR DEB_DIR. Exit status 77 where a tool, root or a boot is
 # missing.
 set -euo pipefail
@@ -19,7 +20,7 @@ source "$here/debian-root.bash"
 
 fail() {
     echo "FAIL: $*" >&2
-    [[ -n ${pid1:-} ]] && inside journalctl -u fuzzyfand.service --no-pager -n 40 >&2 2>/dev/null
+    [[ -n ${pid1:-} ]] && inside journalctl -u 'fuzzyfand*' --no-pager -n 40 >&2 2>/dev/null
     exit 1
 }
 skip() {
@@ -238,8 +239,16 @@ sed -e 's/nct6775/gone/' -e "2a state_dir = \"/run/fuzzyfan-gone\"" \
     "$root/etc/fuzzyfan/fuzzyfand.toml" >"$root/root/gone.toml"
 inside fuzzyfand --config /root/gone.toml --restore || fail "--restore of a gone fan with nothing saved exited $?"
 
-# 10: an upgrade restarts the unit, removal stops it and gives the fan back, purge forgets it.
+# Two rooms beside the plain unit, each reading /etc/fuzzyfan/NAME.toml and driving a fan of
+# its own with its settings in /run/fuzzyfan-NAME.
+# shellcheck source=rooms.bash
+source "$here/rooms.bash"
+start_rooms
+
+# 10: an upgrade restarts the unit and the rooms, removal stops them and gives the fans back,
+# purge forgets them.
 main_pid=$(prop MainPID)
+room_pids=("$(room_prop bathroom MainPID)" "$(room_prop cellar MainPID)")
 inside dpkg -i /root/fuzzyfan.deb >/dev/null 2>&1 || fail "the upgrade failed"
 new_pid() {
     [[ $(prop ActiveState) == active && $(prop MainPID) != "$main_pid" && $(prop MainPID) != 0 ]]
@@ -247,18 +256,31 @@ new_pid() {
 wait_for new_pid || fail "the upgrade did not restart the unit"
 wait_for controlling || fail "the daemon does not drive the fan after the upgrade"
 [[ $(prop UnitFileState) == enabled ]] || fail "the upgrade did not keep the unit enabled"
+rooms_restarted() {
+    [[ $(room_prop bathroom MainPID) != "${room_pids[0]}" && $(room_prop cellar MainPID) != "${room_pids[1]}" ]] &&
+        room_drives bathroom && room_drives cellar
+}
+wait_for rooms_restarted || fail "the upgrade did not restart the rooms"
 inside dpkg -r fuzzyfan >/dev/null 2>&1 || fail "dpkg -r failed"
 [[ $(prop ActiveState) != active ]] || fail "removal left the daemon running"
 own_settings || fail "removal did not give the fan its own settings back"
+for room in bathroom cellar; do
+    [[ $(room_prop "$room" ActiveState) != active ]] || fail "removal left fuzzyfand@$room running"
+    room_own_settings "$room" || fail "removal did not give $room's fan its own settings back"
+done
 [[ -f $root/etc/fuzzyfan/fuzzyfand.toml ]] || fail "removal took the configuration"
 [[ $(prop LoadState) == masked ]] || fail "the removed unit is $(prop LoadState), not masked"
 [[ -d $root/var/lib/fuzzyfan ]] || fail "the unit's StateDirectory was never made"
+# The rooms' files are the administrator's, whom a purge leaves them to.
+rm "$root/etc/fuzzyfan/bathroom.toml" "$root/etc/fuzzyfan/cellar.toml"
 inside dpkg -P fuzzyfan >/dev/null 2>&1 || fail "dpkg -P failed"
 for path in /etc/fuzzyfan /var/lib/fuzzyfan /etc/systemd/system/multi-user.target.wants/$unit \
+    /etc/systemd/system/multi-user.target.wants/fuzzyfand@bathroom.service \
     /var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also /etc/systemd/system/$unit; do
     [[ ! -e $root$path && ! -L $root$path ]] || fail "purge left $path"
 done
 [[ $(prop LoadState) == not-found ]] || fail "the purged unit is $(prop LoadState)"
+inside test ! -e /run/fuzzyfan-bathroom || fail "purge left /run/fuzzyfan-bathroom"
 
 # 10: a first install onto a configuration that describes the machine enables and starts it.
 mkdir -p "$root/etc/fuzzyfan"

@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 #include <unistd.h>
 
+#include "instance.h"
 #include "listen_address.h"
 #include "mqtt_payload.h"
 #include "mqtt_topics.h"
@@ -712,9 +713,10 @@ bool ParseToml(const std::string &text, const char *path, toml::table *root, std
 
 } // namespace
 
-bool ParseConfig(const std::string &text, const char *path, Config *config, std::string *error)
+bool ParseConfig(const std::string &text, const char *path, Config *config, std::string *error,
+                 const std::string &instance)
 {
-    *config = Config();
+    *config = DefaultConfig(instance);
     config->path = path;
     toml::table root;
     if (!ParseToml(text, path, &root, error))
@@ -793,9 +795,9 @@ static std::string PathKeyForRestore(const char *path, const char *key, const st
     return fallback;
 }
 
-std::string StateDirForRestore(const char *path)
+std::string StateDirForRestore(const char *path, const std::string &instance)
 {
-    return PathKeyForRestore(path, "state_dir", Config().state_dir);
+    return PathKeyForRestore(path, "state_dir", DefaultConfig(instance).state_dir);
 }
 
 std::string HwmonRootForRestore(const char *path)
@@ -803,10 +805,10 @@ std::string HwmonRootForRestore(const char *path)
     return PathKeyForRestore(path, "hwmon_root", Config().hwmon_root);
 }
 
-bool LoadConfig(const char *path, Config *config, std::string *error)
+bool LoadConfig(const char *path, Config *config, std::string *error, const std::string &instance)
 {
     std::string text;
-    return ReadTrustedFile(path, &text, error) && ParseConfig(text, path, config, error);
+    return ReadTrustedFile(path, &text, error) && ParseConfig(text, path, config, error, instance);
 }
 
 bool LoadMapFile(const std::string &path, PwmMap *map, bool *missing, std::string *error)

@@ -68,6 +68,7 @@ struct MqttConfig {
 
 struct Config {
     std::string path;
+    std::string instance; // the room's name (--instance), empty for fuzzyfand.service
     double period = 2.0;
     std::string hwmon_root = "/sys/class/hwmon";
     std::string state_dir = "/run/fuzzyfan";
@@ -81,18 +82,22 @@ struct Config {
     std::vector<std::string> warnings; // what is allowed but worth a word, one line each
 };
 
-// Reads and checks the file at path. A file that anyone but its owner or root may write is
-// refused. On any fault returns false with one message that names the file, the line and the key.
-bool LoadConfig(const char *path, Config *config, std::string *error);
+// Reads and checks the file at path, on the defaults of the room instance where one is named. A
+// file that anyone but its owner or root may write is refused. On any fault returns false with
+// one message that names the file, the line and the key.
+bool LoadConfig(const char *path, Config *config, std::string *error,
+                const std::string &instance = std::string());
 
 // The state_dir that --restore uses when the file at path is not a valid configuration: its
-// state_dir where the file still parses and only its owner or root may write it, else the default.
-std::string StateDirForRestore(const char *path);
+// state_dir where the file still parses and only its owner or root may write it, else the
+// default of the room instance.
+std::string StateDirForRestore(const char *path, const std::string &instance = std::string());
 // Its hwmon_root in the same way: --restore writes only pwm attributes of devices under it.
 std::string HwmonRootForRestore(const char *path);
 
-// Checks configuration text as if it were read from path.
-bool ParseConfig(const std::string &text, const char *path, Config *config, std::string *error);
+// Checks configuration text as if it were read from path, on the defaults of the room instance.
+bool ParseConfig(const std::string &text, const char *path, Config *config, std::string *error,
+                 const std::string &instance = std::string());
 
 // Reads a calibration table: a TOML file whose only key is map, as in [fan]. *missing says that
 // there is no such file.
