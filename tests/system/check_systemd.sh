@@ -15,8 +15,8 @@ export LC_ALL=C.UTF-8
 
 # shellcheck source=../support/need-tools.bash
 source "$here/../support/need-tools.bash"
-# shellcheck source=debian-root.bash
-source "$here/debian-root.bash"
+# shellcheck source=../support/debian-root.bash
+source "$here/../support/debian-root.bash"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -55,8 +55,8 @@ started=$SECONDS
         fi
         rm -f "$state/nspawn.pid"
     fi
-    make_debian_root "$arch" "$base" systemd systemd-sysv dbus "${depends[@]}" ||
-        skip "debootstrap could not make a Debian 12 root (see $base.log)"
+    # Skips where debootstrap is missing or refused, and fails where it breaks.
+    debian_root_make "$base" "$arch" systemd systemd-sysv dbus "${depends[@]}"
     rm -rf "$root"
     cp -a "$base" "$root"
 } 9>"$state/root.lock"
