@@ -27,7 +27,7 @@ std::string TomlCommentText(const std::string &text)
 {
     std::string safe = text;
     for (char &c : safe)
-        if (((unsigned char)c < 0x20 && c != '\t') || c == 0x7f)
+        if (((unsigned char)c < 0x20 && c != '\t') || (unsigned char)c >= 0x7f)
             c = '?';
     return safe;
 }
@@ -64,13 +64,14 @@ static std::string FanSection(const ListedDevice &device, const ListedPwm &pwm)
 {
     std::string where = device.name + (device.link.empty() ? "" : " (device " + device.link + ")");
     std::string text = "\n# " + where + " " + pwm.attribute + " is now in mode " +
-                       std::to_string(pwm.mode) + " at pwm " + std::to_string(pwm.pwm) + ".\n" +
-                       "# CHECK: that " + pwm.attribute +
-                       " drives the room's fan (fuzzyfand puts mode and pwm back when it stops).\n";
+                       std::to_string(pwm.mode) + " (" + PwmModeName(pwm.mode) + ") at pwm " +
+                       std::to_string(pwm.pwm) + ".\n" + "# CHECK: that " + pwm.attribute +
+                       " drives the room's fan; fuzzyfand puts its mode and pwm back when it\n" +
+                       "# stops.\n";
     if (HasWorkingTach(pwm))
         text += "# CHECK: that " + pwm.tach.attribute + "_input (now " +
-                std::to_string(int(pwm.tach.raw)) + " rpm) is that fan's tach, then measure its " +
-                "table with fuzzyfand --calibrate.\n";
+                std::to_string(int(pwm.tach.raw)) + " rpm) is that fan's tach; then let\n" +
+                "# fuzzyfand --calibrate measure its table.\n";
     else
         text += "# CHECK: no tach, so the map gives the pwm; the one below is a placeholder:\n"
                 "# put in the speed the fan turns at for a few pwm values (measured, or from its\n"

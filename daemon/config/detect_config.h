@@ -19,8 +19,8 @@ std::string DetectedConfigText(const std::string &hwmon_root,
 // A TOML basic string holding text: quotes, backslashes and control characters escaped.
 std::string TomlQuoted(const std::string &text);
 
-// text as it may stand in a TOML comment: control characters, which no comment may hold,
-// become '?'.
+// text as it may stand in a TOML comment: control characters, which no comment may hold, and
+// bytes outside ASCII, which may not be UTF-8, become '?'.
 std::string TomlCommentText(const std::string &text);
 
 #endif

@@ -35,6 +35,11 @@ static int FirstInRange(const std::vector<ListedInput> &inputs, Unit unit)
     return -1;
 }
 
+const char *PwmModeName(int mode)
+{
+    return mode == 0 ? "full speed" : mode == 1 ? "manual" : "automatic";
+}
+
 bool HasWorkingTach(const ListedPwm &pwm)
 {
     return pwm.has_tach && pwm.tach.read;

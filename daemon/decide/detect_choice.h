@@ -23,6 +23,10 @@ struct DetectChoice {
 // link.
 DetectChoice ChooseDevices(const std::vector<ListedDevice> &devices);
 
+// What a pwmN_enable value means in the hwmon ABI: 0 full speed, 1 manual, 2 and above
+// automatic.
+const char *PwmModeName(int mode);
+
 // Whether the pwm output has a tach that reads, which the configuration then names.
 bool HasWorkingTach(const ListedPwm &pwm);
 

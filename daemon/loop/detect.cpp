@@ -11,11 +11,6 @@
 #include "hwmon_scan.h"
 #include "log.h"
 
-static const char *ModeName(int mode)
-{
-    return mode == 0 ? "full speed" : mode == 1 ? "manual" : "automatic";
-}
-
 // A reading in the unit it is printed in: m°C and m%RH with two decimals, rpm whole.
 static std::string Value(const ListedInput &input, double divisor, const char *unit)
 {
@@ -38,7 +33,7 @@ static void PrintPwm(const ListedPwm &pwm)
 {
     std::string line = pwm.attribute + " ";
     if (pwm.read)
-        line += "mode " + std::to_string(pwm.mode) + " (" + ModeName(pwm.mode) + "), pwm " +
+        line += "mode " + std::to_string(pwm.mode) + " (" + PwmModeName(pwm.mode) + "), pwm " +
                 std::to_string(pwm.pwm);
     else
         line += "cannot be read: " + pwm.why;
@@ -87,6 +82,8 @@ int RunDetect(const std::string &given_root)
         PrintDevice(device);
     if (devices.empty())
         std::printf("#   none\n");
+    std::printf("# The likeliest sensor has both a temperature and a humidity input that read, the "
+                "likeliest fan\n# a pwm output with a tach that reads (fuzzyfand(8), --detect).\n");
     DetectChoice choice = ChooseDevices(devices);
     if (choice.sensor < 0 || choice.fan < 0) {
         std::fflush(stdout);

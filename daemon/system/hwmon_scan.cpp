@@ -3,7 +3,6 @@
 #include "hwmon_scan.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>

@@ -14,6 +14,14 @@ namespace
 
 constexpr double kSeconds = 10; // far more than a listing takes; a hang is killed and fails
 
+// Writes each attribute of a device's folder with its value and a newline, as sysfs shows them.
+void WriteAttributes(const std::string &dir,
+                     const std::vector<std::pair<const char *, const char *>> &attributes)
+{
+    for (const auto &[name, value] : attributes)
+        WriteText(dir + "/" + name, std::string(value) + "\n");
+}
+
 class Detect : public ::testing::Test
 {
   protected:
@@ -51,16 +59,16 @@ TEST_F(Detect, ChoosesTheRoomSensorAndFanOverEveryDecoyAndWritesNothing)
 {
     std::string outside = sys.root + "/outside";
     FakeSys::Mkdir(outside);
-    WriteText(outside + "/humidity", "48000\n");
-    WriteText(outside + "/pwm", "120\n");
+    WriteAttributes(outside, {{"humidity", "48000"}, {"pwm", "120"}});
 
     std::string cpu = sys.AddDevice(0, "coretemp", "coretemp.0");
-    WriteText(cpu + "/temp1_input", "45000\n");
-    WriteText(cpu + "/temp1_label", "Package id 0\n");
-    WriteText(cpu + "/temp2_input", "43000\n");
+    // A label with a terminal escape and a byte that is not UTF-8, which no TOML comment holds.
+    WriteAttributes(cpu, {{"temp1_input", "45000"},
+                          {"temp1_label", "Package id 0"},
+                          {"temp2_input", "43000"},
+                          {"temp2_label", "Core\x1b[1m 0\xff"}});
     std::string drive = sys.AddDevice(1, "nvme", "nvme0");
-    WriteText(drive + "/temp1_input", "38850\n");
-    WriteText(drive + "/temp1_label", "Composite\n");
+    WriteAttributes(drive, {{"temp1_input", "38850"}, {"temp1_label", "Composite"}});
     // A FIFO without a writer where an attribute should be.
     std::string fifo = sys.AddDevice(2, "si7020", "1-0040");
     ASSERT_EQ(mkfifo((fifo + "/temp1_input").c_str(), 0644), 0);
@@ -77,24 +85,22 @@ TEST_F(Detect, ChoosesTheRoomSensorAndFanOverEveryDecoyAndWritesNothing)
     std::string nameless = sys.AddDevice(5, "x", "1-0042");
     unlink((nameless + "/name").c_str());
     ASSERT_EQ(mkfifo((nameless + "/name").c_str(), 0644), 0);
-    WriteText(nameless + "/temp1_input", "20000\n");
-    WriteText(nameless + "/humidity1_input", "50000\n");
+    WriteAttributes(nameless, {{"temp1_input", "20000"}, {"humidity1_input", "50000"}});
     // The board: a pwm linked out of the tree with a tach, one without a tach, the room's fan.
     std::string board = sys.AddDevice(6, "nct6775", "nct6775.656");
     ASSERT_EQ(symlink((outside + "/pwm").c_str(), (board + "/pwm1").c_str()), 0);
-    WriteText(board + "/pwm1_enable", "5\n");
-    WriteText(board + "/fan1_input", "900\n");
-    WriteText(board + "/pwm2", "100\n");
-    WriteText(board + "/pwm2_enable", "2\n");
-    WriteText(board + "/pwm3", "77\n");
-    WriteText(board + "/pwm3_enable", "5\n");
-    WriteText(board + "/fan3_input", "1200\n");
+    WriteAttributes(board, {{"pwm1_enable", "5"},
+                            {"fan1_input", "900"},
+                            {"pwm2", "100"},
+                            {"pwm2_enable", "2"},
+                            {"pwm3", "77"},
+                            {"pwm3_enable", "5"},
+                            {"fan3_input", "1200"}});
     // The room's sensor, its class entry an absolute link.
     std::string room = sys.AddDevice(7, "sht3x", "1-0044");
     unlink((sys.HwmonRoot() + "/hwmon7").c_str());
     ASSERT_EQ(symlink(room.c_str(), (sys.HwmonRoot() + "/hwmon7").c_str()), 0);
-    WriteText(room + "/temp1_input", "22220\n");
-    WriteText(room + "/humidity1_input", "45000\n");
+    WriteAttributes(room, {{"temp1_input", "22220"}, {"humidity1_input", "45000"}});
 
     Process detect = RunDetect(sys.HwmonRoot());
     ASSERT_EQ(detect.Wait(kSeconds), 0) << detect.Err() << detect.Out();
@@ -102,7 +108,7 @@ TEST_F(Detect, ChoosesTheRoomSensorAndFanOverEveryDecoyAndWritesNothing)
     // The listing: names, device links, readings in °C, %RH and rpm, modes, what cannot be read.
     for (const char *listed : {"hwmon0: coretemp (device coretemp.0)",
                                "temp1 45.00 C \"Package id 0\"",
-                               "temp2 43.00 C",
+                               "temp2 43.00 C \"Core?[1m 0?\"",
                                "hwmon1: nvme (device nvme0)",
                                "temp1 38.85 C \"Composite\"",
                                "hwmon2: si7020 (device 1-0040)",
@@ -147,11 +153,9 @@ TEST_F(Detect, ChoosesTheRoomSensorAndFanOverEveryDecoyAndWritesNothing)
 TEST_F(Detect, FanWithoutATachGetsAPlaceholderMapThatPassesTheCheck)
 {
     std::string room = sys.AddDevice(0, "sht3x", "1-0044");
-    WriteText(room + "/temp1_input", "22220\n");
-    WriteText(room + "/humidity1_input", "45000\n");
+    WriteAttributes(room, {{"temp1_input", "22220"}, {"humidity1_input", "45000"}});
     std::string fan = sys.AddDevice(1, "pwmfan", "pwm-fan");
-    WriteText(fan + "/pwm1", "0\n");
-    WriteText(fan + "/pwm1_enable", "1\n");
+    WriteAttributes(fan, {{"pwm1", "0"}, {"pwm1_enable", "1"}});
 
     Process detect = RunDetect(sys.HwmonRoot());
     ASSERT_EQ(detect.Wait(kSeconds), 0) << detect.Err() << detect.Out();
