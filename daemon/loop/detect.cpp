@@ -38,9 +38,9 @@ static void PrintPwm(const ListedPwm &pwm)
     else
         line += "cannot be read: " + pwm.why;
     if (!pwm.has_tach)
-        line += ", no tach";
+        line += "; no tach";
     else
-        line += ", tach " + pwm.tach.attribute + " " + Value(pwm.tach, 1, "rpm");
+        line += "; tach " + pwm.tach.attribute + " " + Value(pwm.tach, 1, "rpm");
     std::printf("#   %s\n", TomlCommentText(line).c_str());
 }
 
@@ -82,15 +82,16 @@ int RunDetect(const std::string &given_root)
         PrintDevice(device);
     if (devices.empty())
         std::printf("#   none\n");
-    std::printf("# The likeliest sensor has both a temperature and a humidity input that read, the "
-                "likeliest fan\n# a pwm output with a tach that reads (fuzzyfand(8), --detect).\n");
+    std::printf("# The likeliest sensor has both a temperature and a humidity input that read in "
+                "range, the\n# likeliest fan a pwm output with a tach that reads (fuzzyfand(8), "
+                "--detect).\n");
     DetectChoice choice = ChooseDevices(devices);
     if (choice.sensor < 0 || choice.fan < 0) {
         std::fflush(stdout);
         if (choice.sensor < 0)
             LogLine(LogLevel::kError,
                     "no room sensor under %s: no device that the configuration can name has "
-                    "both a temperature and a humidity input that read",
+                    "both a temperature and a humidity input that read within the daemon's range",
                     root.c_str());
         if (choice.fan < 0)
             LogLine(LogLevel::kError,

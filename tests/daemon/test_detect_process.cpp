@@ -122,8 +122,8 @@ TEST_F(Detect, ChoosesTheRoomSensorAndFanOverEveryDecoyAndWritesNothing)
                                "hwmon5: no name",
                                "hwmon6: nct6775 (device nct6775.656)",
                                "pwm1 cannot be read",
-                               "pwm2 mode 2 (automatic), pwm 100, no tach",
-                               "pwm3 mode 5 (automatic), pwm 77, tach fan3 1200 rpm",
+                               "pwm2 mode 2 (automatic), pwm 100; no tach",
+                               "pwm3 mode 5 (automatic), pwm 77; tach fan3 1200 rpm",
                                "hwmon7: sht3x (device 1-0044)",
                                "temp1 22.22 C",
                                "humidity1 45.00 %"})
