@@ -4,6 +4,8 @@
 // --check-config passes against the same root, and write nothing.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "config.h"
@@ -166,6 +168,26 @@ TEST_F(Detect, FanWithoutATachGetsAPlaceholderMapThatPassesTheCheck)
     EXPECT_EQ(config.fan.tach, "");
     EXPECT_GE(config.fan.map.count, 2);
     EXPECT_NE(detect.Out().find("placeholder"), std::string::npos) << detect.Out();
+    ExpectPassesCheckConfig(detect.Out());
+}
+
+// The configuration takes only an absolute hwmon_root, so a relative folder is written as one.
+TEST_F(Detect, RelativeRootIsWrittenAsAnAbsoluteOne)
+{
+    std::string room = sys.AddDevice(0, "sht3x", "1-0044");
+    WriteAttributes(room, {{"temp1_input", "22220"}, {"humidity1_input", "45000"}});
+    std::string fan = sys.AddDevice(1, "nct6775", "nct6775.656");
+    WriteAttributes(fan, {{"pwm2", "77"}, {"pwm2_enable", "5"}, {"fan2_input", "1200"}});
+
+    Process detect;
+    Start(&detect,
+          {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" --detect class/hwmon", sys.root,
+           FUZZYFAND_PATH},
+          sys.root + "/detect");
+    ASSERT_EQ(detect.Wait(kSeconds), 0) << detect.Err() << detect.Out();
+    char absolute[PATH_MAX];
+    ASSERT_TRUE(realpath(sys.HwmonRoot().c_str(), absolute));
+    EXPECT_EQ(Parsed(detect.Out()).hwmon_root, absolute);
     ExpectPassesCheckConfig(detect.Out());
 }
 
