@@ -8,6 +8,7 @@
 #include "calibration.h"
 #include "config.h"
 #include "daemon.h"
+#include "detect.h"
 #include "driver.h"
 #include "fan_lock.h"
 #include "fan_sink.h"
@@ -21,7 +22,16 @@ namespace
 
 constexpr int kUsageOrConfigError = 2;
 
-enum class Action { kRun, kOnce, kCheckConfig, kDryRun, kCalibrate, kRestore, kRemoveDiscovery };
+enum class Action {
+    kRun,
+    kOnce,
+    kCheckConfig,
+    kDryRun,
+    kCalibrate,
+    kRestore,
+    kRemoveDiscovery,
+    kDetect
+};
 
 const struct {
     const char *option;
@@ -30,12 +40,13 @@ const struct {
     {"--once", Action::kOnce},       {"--check-config", Action::kCheckConfig},
     {"--dry-run", Action::kDryRun},  {"--calibrate", Action::kCalibrate},
     {"--restore", Action::kRestore}, {"--remove-discovery", Action::kRemoveDiscovery},
+    {"--detect", Action::kDetect},
 };
 
 const char kUsage[] =
     "usage: fuzzyfand [--instance NAME] [--config FILE]\n"
     "                 [--once [--explain] | --check-config [--offline] | --dry-run |\n"
-    "                  --calibrate | --restore | --remove-discovery]\n"
+    "                  --calibrate | --restore | --remove-discovery | --detect [HWMON_ROOT]]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
 int Usage(const char *problem)
@@ -132,6 +143,7 @@ int main(int argc, char **argv)
     std::string instance;
     Action action = Action::kRun;
     bool explain = false, offline = false;
+    std::string detect_root = Config().hwmon_root;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--explain") == 0) {
             explain = true;
@@ -167,9 +179,12 @@ int main(int argc, char **argv)
             if (action != Action::kRun)
                 return Usage(
                     "give one of --once, --check-config, --dry-run, --calibrate, --restore, "
-                    "--remove-discovery");
+                    "--remove-discovery, --detect");
             action = entry.action;
             known = true;
+            // --detect takes the folder to list where one follows it.
+            if (action == Action::kDetect && i + 1 < argc && argv[i + 1][0] != '-')
+                detect_root = argv[++i];
         }
         if (!known)
             return Usage((std::string("unknown argument ") + argv[i]).c_str());
@@ -179,6 +194,10 @@ int main(int argc, char **argv)
         return Usage("--explain goes with --once");
     if (offline && action != Action::kCheckConfig)
         return Usage("--offline goes with --check-config");
+
+    // --detect reads no configuration: it is how a first one is written.
+    if (action == Action::kDetect)
+        return RunDetect(detect_root);
 
     std::string room_path = instance.empty() ? kDefaultConfigPath : InstanceConfigPath(instance);
     if (!path)
@@ -209,6 +228,7 @@ int main(int argc, char **argv)
     case Action::kDryRun:
         PrepareDriver(config, RunMode::kDryRun);
         break;
+    case Action::kDetect: // returned from before the configuration was read
     case Action::kRun:
         PrepareDriver(config, RunMode::kDaemon);
         break;

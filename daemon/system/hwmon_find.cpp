@@ -28,8 +28,8 @@ static std::string Describe(const HwmonDevice &device)
     return device.entry + (device.link.empty() ? "" : " (device " + device.link + ")");
 }
 
-bool FindHwmonDevice(const std::string &root, const std::string &name, const std::string &device,
-                     HwmonDevice *found, std::string *error)
+bool ListHwmonEntries(const std::string &root, std::vector<HwmonDevice> *devices,
+                      std::string *error)
 {
     DIR *listing = opendir(root.c_str());
     if (!listing) {
@@ -42,17 +42,27 @@ bool FindHwmonDevice(const std::string &root, const std::string &name, const std
             entries.push_back(entry->d_name);
     closedir(listing);
     std::sort(entries.begin(), entries.end());
-
-    std::vector<HwmonDevice> matches;
-    std::vector<HwmonDevice> same_name;
+    devices->clear();
     for (const std::string &entry : entries) {
         char real[PATH_MAX];
-        if (!realpath((root + "/" + entry).c_str(), real))
+        if (realpath((root + "/" + entry).c_str(), real))
+            devices->push_back(HwmonDevice{real, entry, DeviceLinkEnd(real)});
+    }
+    return true;
+}
+
+bool FindHwmonDevice(const std::string &root, const std::string &name, const std::string &device,
+                     HwmonDevice *found, std::string *error)
+{
+    std::vector<HwmonDevice> entries;
+    if (!ListHwmonEntries(root, &entries, error))
+        return false;
+    std::vector<HwmonDevice> matches;
+    std::vector<HwmonDevice> same_name;
+    for (const HwmonDevice &candidate : entries) {
+        char text[kHwmonNameSize];
+        if (!ReadLineFile((candidate.dir + "/name").c_str(), text, sizeof text) || name != text)
             continue;
-        char text[128];
-        if (!ReadLineFile((std::string(real) + "/name").c_str(), text, sizeof text) || name != text)
-            continue;
-        HwmonDevice candidate{real, entry, DeviceLinkEnd(real)};
         same_name.push_back(candidate);
         if (device.empty() || candidate.link == device)
             matches.push_back(candidate);
