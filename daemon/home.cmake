@@ -6,6 +6,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# OpenSSL's own state of the TLS handshake, which the MQTT backend drives itself.
+pkg_check_modules(LIBSSL REQUIRED IMPORTED_TARGET libssl)
 
 add_library(daemon_home STATIC
     mqtt_payload.cpp
@@ -24,7 +26,7 @@ target_include_directories(daemon_home PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 set_target_properties(daemon_home PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(daemon_mqtt STATIC mqtt_mosquitto.cpp)
-target_link_libraries(daemon_mqtt PUBLIC daemon_home PRIVATE PkgConfig::MOSQUITTO)
+target_link_libraries(daemon_mqtt PUBLIC daemon_home PRIVATE PkgConfig::MOSQUITTO PkgConfig::LIBSSL)
 
 add_library(daemon_metrics_http STATIC metrics_http.cpp)
 target_link_libraries(daemon_metrics_http PUBLIC daemon_home PRIVATE PkgConfig::HTTPLIB

@@ -28,10 +28,19 @@ inline double NextReconnectDelay(double delay)
     return next > kMaxReconnectDelay ? kMaxReconnectDelay : next;
 }
 
+// The wait actually taken for a backoff step: spread from 0.5x to 1.5x by unit (a random number
+// in [0, 1)), so that rooms that lost one broker together do not come back in one instant;
+// never beyond kMaxReconnectDelay.
+inline double SpreadReconnectDelay(double delay, double unit)
+{
+    double spread = delay * (0.5 + unit);
+    return spread > kMaxReconnectDelay ? kMaxReconnectDelay : spread;
+}
+
 struct MqttLinkSettings {
     const char *host;
     int port;
-    const char *client_id;
+    const char *client_id;   // null: one the library makes up (a one-shot client)
     const char *username;    // null: none
     const char *password;    // null: none; the backend copies it, the caller then wipes its own
     const char *tls_ca_file; // null: no TLS

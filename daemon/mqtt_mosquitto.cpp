@@ -8,7 +8,10 @@
 #include <cstring>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
 #include <time.h>
 
 namespace
@@ -55,7 +58,9 @@ struct MosquittoLink {
     char logged_failure[256]; // the failure this episode logged; empty while connected
     char library_error[256];  // the library's latest error line (OpenSSL's reasons among them)
     char client_id[256];
-    int protocol; // MQTT_PROTOCOL_V5 until the broker says it does not speak it
+    bool tls;
+    std::uint64_t random; // the jitter's xorshift state, seeded per process from getrandom
+    int protocol;         // MQTT_PROTOCOL_V5 until the broker says it does not speak it
     double connected_at;
     bool stable;           // the connection has held for kStableConnection
     bool announced;        // "connected" is logged for this episode
@@ -74,6 +79,17 @@ double MonotonicNow()
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A number in [0, 1) from the link's own generator.
+double UnitRandom()
+{
+    std::uint64_t x = link.random;
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    link.random = x;
+    return double(x >> 11) * 0x1.0p-53;
 }
 
 void Log(int priority, const char *line)
@@ -102,7 +118,7 @@ void NoteFailure(const char *reason)
     }
     double now = MonotonicNow();
     link.state = LinkState::kIdle;
-    link.next_attempt = now + link.delay;
+    link.next_attempt = now + SpreadReconnectDelay(link.delay, UnitRandom());
     link.delay = NextReconnectDelay(link.delay);
 }
 
@@ -291,6 +307,36 @@ void OnLibraryLog(mosquitto *, void *, int level, const char *line)
         std::snprintf(link.library_error, sizeof link.library_error, "%s", line);
 }
 
+// The TLS session of the attempt while its handshake is not done, else null. libmosquitto 2.0
+// resumes a handshake only from mosquitto_loop_read (its loop_write waits for it to end), so
+// the link polls for what OpenSSL waits on and reads when the socket is ready.
+SSL *PendingHandshake()
+{
+    if (!link.tls || link.state != LinkState::kConnecting || mosquitto_socket(link.client) < 0)
+        return nullptr;
+    SSL *ssl = static_cast<SSL *>(mosquitto_ssl_get(link.client));
+    return ssl && !SSL_is_init_finished(ssl) ? ssl : nullptr;
+}
+
+// One step of the handshake; once it is done the CONNECT that waited for it goes out. A socket
+// whose TCP connect failed ends the attempt with the system's reason.
+int StepHandshake(short revents)
+{
+    int fd = mosquitto_socket(link.client);
+    if (revents & (POLLERR | POLLHUP)) {
+        int fault = 0;
+        socklen_t size = sizeof fault;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &fault, &size) == 0 && fault != 0) {
+            errno = fault;
+            return MOSQ_ERR_ERRNO;
+        }
+    }
+    int rc = mosquitto_loop_read(link.client, 1);
+    if (rc == MOSQ_ERR_SUCCESS && !PendingHandshake() && link.state == LinkState::kConnecting)
+        rc = mosquitto_loop_write(link.client, 1);
+    return rc;
+}
+
 void Attempt(double now)
 {
     link.library_error[0] = 0;
@@ -327,7 +373,12 @@ bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &han
     link.keepalive = settings.keepalive;
     link.delay = kFirstReconnectDelay;
     link.protocol = MQTT_PROTOCOL_V5;
-    std::snprintf(link.client_id, sizeof link.client_id, "%s", settings.client_id);
+    link.tls = settings.tls_ca_file != nullptr;
+    if (getrandom(&link.random, sizeof link.random, GRND_NONBLOCK) != sizeof link.random)
+        link.random = std::uint64_t(MonotonicNow() * 1e9);
+    link.random |= 1; // xorshift never leaves zero
+    std::snprintf(link.client_id, sizeof link.client_id, "%s",
+                  settings.client_id ? settings.client_id : "(made up by the library)");
     link.client = mosquitto_new(settings.client_id, true, nullptr);
     if (!link.client) {
         std::snprintf(error, error_size, "MQTT: cannot create the client: %s",
@@ -393,6 +444,11 @@ int MqttLinkPollFd(short *events)
     int fd = mosquitto_socket(link.client);
     if (fd < 0)
         return -1;
+    if (SSL *ssl = PendingHandshake()) {
+        // Only what the handshake waits for: the queued CONNECT cannot be written before it ends.
+        *events = SSL_want_read(ssl) ? POLLIN : POLLOUT;
+        return fd;
+    }
     *events = POLLIN;
     if (mosquitto_want_write(link.client))
         *events |= POLLOUT;
@@ -405,10 +461,14 @@ void MqttLinkHandle(short revents, double now)
     if (!link.client || link.state == LinkState::kIdle)
         return;
     int rc = MOSQ_ERR_SUCCESS;
-    if (revents & (POLLIN | POLLERR | POLLHUP))
-        rc = mosquitto_loop_read(link.client, 1);
-    if (rc == MOSQ_ERR_SUCCESS && link.state != LinkState::kIdle && (revents & POLLOUT))
-        rc = mosquitto_loop_write(link.client, 1);
+    if (PendingHandshake()) {
+        rc = StepHandshake(revents);
+    } else {
+        if (revents & (POLLIN | POLLERR | POLLHUP))
+            rc = mosquitto_loop_read(link.client, 1);
+        if (rc == MOSQ_ERR_SUCCESS && link.state != LinkState::kIdle && (revents & POLLOUT))
+            rc = mosquitto_loop_write(link.client, 1);
+    }
     // A failure the library has not reported through its disconnect callback (a refused TLS
     // handshake among them) ends the attempt now rather than at the connect timeout.
     if (rc != MOSQ_ERR_SUCCESS && link.state != LinkState::kIdle) {

@@ -2,7 +2,7 @@
 BUILD_PACKAGES=(g++ cmake make pkgconf)
 # The daemon reads TOML with toml++ and talks to systemd through libsystemd, to MQTT brokers
 # through libmosquitto, and serves /metrics with cpp-httplib.
-DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-httplib-dev)
+DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-httplib-dev libssl-dev)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 # ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.
@@ -13,7 +13,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev
     g++-riscv64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu qemu-user
     clang libclang-rt-dev systemd
     mosquitto mosquitto-clients openssl curl prometheus python3 iproute2
-    python3-voluptuous python3-jinja2 debootstrap systemd-container)
+    python3-voluptuous python3-jinja2 debootstrap systemd-container
+    vde2)
 # fuzzyfan-export's tests load each export into fuzzylite.
 EXPORT_TEST_PACKAGES=(libfuzzylite-dev)
 # The bare-metal Cortex-M builds and their checks: the compiler, newlib, the C++ headers (the

@@ -89,3 +89,5 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
     endwhile()
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/fleet.cmake)
