@@ -612,8 +612,13 @@ bool CheckMqtt(Config *config, const char *path, std::string *error)
     }
     if (mqtt.port == 0)
         mqtt.port = mqtt.tls_ca_file.empty() ? 1883 : 8883;
-    if (mqtt.client_id.empty())
-        mqtt.client_id = "fuzzyfand-" + mqtt.device_id;
+    if (mqtt.client_id.empty()) {
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        char id[kDefaultClientIdBytes];
+        DefaultClientId(host, mqtt.device_id.c_str(), id);
+        mqtt.client_id = id;
+    }
     MqttTopics topics;
     if (!MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(),
                         mqtt.discovery_prefix.c_str(), &topics)) {

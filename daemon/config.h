@@ -56,7 +56,7 @@ struct MqttConfig {
     std::string username;
     std::string password_file;
     std::string tls_ca_file;
-    std::string client_id; // empty: fuzzyfand-<device_id>
+    std::string client_id; // empty: DefaultClientId of the host name and device_id
     std::string topic_prefix = "fuzzyfan";
     std::string device_id;
     std::string discovery_prefix = "homeassistant"; // empty: no discovery

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/random.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "mqtt_link.h"
 #include "mqtt_state.h"
 #include "mqtt_topics.h"
+#include "room_lock.h"
 #include "secret_file.h"
 #include "sysfs_io.h"
 
@@ -84,6 +86,10 @@ struct Home {
 
     int wake_fd = -1;
     std::thread thread;
+
+    int room_lock = -1;            // held while this process runs the room
+    char instance[17] = {};        // this process's random id, carried in the state
+    bool duplicate_logged = false; // another publisher of the room's state was said
 };
 
 Home home;
@@ -142,6 +148,25 @@ void PublishPresence()
     PublishOutbox(true);
 }
 
+// The state topic as the broker delivers it: a live message with another instance id than
+// this daemon's comes from a second daemon of the same device_id, which is said once; this
+// daemon then publishes its state again, so that the other one learns of it too.
+void CheckStateInstance(const char *payload, std::size_t size, bool retained)
+{
+    char other[sizeof home.instance];
+    if (retained || !StateInstance(payload, size, other, sizeof other) ||
+        std::strcmp(other, home.instance) == 0 || home.duplicate_logged)
+        return;
+    home.duplicate_logged = true;
+    LogLine(LogLevel::kError,
+            "MQTT topic %s: another fuzzyfand (instance %s; this one is %s) publishes the state "
+            "of device_id \"%s\": two rooms share a device_id, and Home Assistant sees them as "
+            "one device; give each room a device_id of its own. This fan stays under this "
+            "daemon's control",
+            home.topics.state, other, home.instance, home.device_id.c_str());
+    PublishOutbox(true);
+}
+
 void OnConnected(void *)
 {
     {
@@ -152,6 +177,7 @@ void OnConnected(void *)
         MqttLinkSubscribe(home.inputs.topics[i].topic, 0);
     if (home.listen_only)
         return;
+    MqttLinkSubscribe(home.topics.state, 0);
     MqttLinkSubscribe(home.topics.fan_switch, 1);
     MqttLinkSubscribe(home.topics.fan_percentage, 1);
     MqttLinkSubscribe(home.topics.fan_preset, 1);
@@ -223,6 +249,8 @@ void OnMessage(void *, const char *topic, const char *payload, std::size_t size,
             PublishPresence();
         return;
     }
+    if (std::strcmp(topic, home.topics.state) == 0)
+        return CheckStateInstance(payload, size, retained);
     if (std::strcmp(topic, home.topics.fan_switch) == 0)
         return TakeCommand(FanCommandTopic::kSwitch, topic, payload, size, retained, now);
     if (std::strcmp(topic, home.topics.fan_percentage) == 0)
@@ -360,6 +388,7 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
     report.has_rpm = home.fan_has_tach && !daemon.episodes.tach;
     report.rpm = float(state.measured_rpm);
     report.mode = mode;
+    report.instance = home.instance;
     return report;
 }
 
@@ -387,6 +416,15 @@ std::uint32_t CountFaults(const Daemon &daemon, double now)
 
 bool StartHomeThreads(const Config &config, std::string *error);
 void StopHome();
+
+// 16 hex digits from getrandom, the clock where it has none to give.
+void MakeInstanceId(char *out)
+{
+    std::uint64_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+        value = std::uint64_t(Now() * 1e9) ^ std::uint64_t(getpid()) << 40;
+    std::snprintf(out, sizeof home.instance, "%016llx", static_cast<unsigned long long>(value));
+}
 
 // /metrics with its bearer token, if any; an address beyond loopback is said in the log.
 bool StartMetrics(const Config &config, char *why, std::size_t why_size)
@@ -458,6 +496,13 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.has_read[0] = home.has_read[1] = false;
     home.started_at = Now();
     home.stale_after = config.mqtt.stale_after;
+    // One daemon per room on this host; --once only listens and takes no lock.
+    if (home.mqtt && !home.listen_only &&
+        !TakeRoomLock(config.state_dir, config.mqtt.device_id, &home.room_lock, error))
+        return false;
+    if (!home.instance[0])
+        MakeInstanceId(home.instance);
+    home.duplicate_logged = false;
     // The threads started here take no signals: SIGTERM, SIGINT and SIGHUP reach the control
     // loop's signal descriptor, whose handling gives the fan back.
     sigset_t all, before;
@@ -465,8 +510,10 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     pthread_sigmask(SIG_BLOCK, &all, &before);
     bool started = StartHomeThreads(config, error);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (!started)
+    if (!started) {
+        ReleaseRoomLock(&home.room_lock);
         return false;
+    }
     std::lock_guard<std::mutex> hold(home.lock);
     home.running = true;
     return true;
@@ -511,6 +558,7 @@ void StopHome()
     }
     if (home.metrics)
         MetricsHttpStop();
+    ReleaseRoomLock(&home.room_lock);
     std::lock_guard<std::mutex> hold(home.lock);
     home.running = false;
 }
@@ -583,20 +631,14 @@ void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
         Wake();
 }
 
-int RemoveDiscovery(const Config &config)
+// The room's retained topics cleared over one connection; the exit status.
+int RemoveRetained(const Config &config)
 {
     const MqttConfig &mqtt = config.mqtt;
-    if (!mqtt.enabled || mqtt.discovery_prefix.empty()) {
-        LogLine(LogLevel::kError,
-                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
-                config.path.c_str());
-        return 2;
-    }
     MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(), mqtt.discovery_prefix.c_str(),
                    &home.topics);
     static bool removed;
     removed = false;
-    std::string error;
     char password[kMaxSecretBytes] = {};
     char why[512];
     if (!mqtt.password_file.empty() &&
@@ -606,23 +648,30 @@ int RemoveDiscovery(const Config &config)
     }
     MqttLinkSettings settings{mqtt.host.c_str(),
                               mqtt.port,
-                              mqtt.client_id.c_str(),
+                              nullptr,
                               mqtt.username.empty() ? nullptr : mqtt.username.c_str(),
                               mqtt.password_file.empty() ? nullptr : password,
                               mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str(),
-                              home.topics.availability,
+                              nullptr,
                               kKeepalive};
-    MqttLinkHandlers handlers{
-        nullptr,
-        [](void *) { removed = MqttLinkPublish(home.topics.discovery_config, "", 0, true); },
-        nullptr, OnLinkLog};
+    MqttLinkHandlers handlers{nullptr,
+                              [](void *) {
+                                  const char *topics[] = {home.topics.discovery_config,
+                                                          home.topics.state,
+                                                          home.topics.availability};
+                                  bool all = true;
+                                  for (const char *topic : topics)
+                                      all = MqttLinkPublish(topic, "", 0, true) && all;
+                                  removed = all;
+                              },
+                              nullptr, OnLinkLog};
     bool ok = MqttLinkStart(settings, handlers, why, sizeof why);
     ForgetSecret(password, sizeof password);
     if (!ok) {
         LogLine(LogLevel::kError, "%s", why);
         return 1;
     }
-    // One connection attempt and its answer, then the empty payload written out.
+    // One connection attempt and its answer, then the empty payloads written out.
     double deadline = Now() + 15;
     while (Now() < deadline) {
         short events = 0;
@@ -642,9 +691,34 @@ int RemoveDiscovery(const Config &config)
                 mqtt.host.c_str(), mqtt.port);
         return 1;
     }
-    LogLine(LogLevel::kInfo, "discovery removed: empty retained payload on %s",
-            home.topics.discovery_config);
+    LogLine(LogLevel::kInfo, "discovery removed: empty retained payloads on %s, %s and %s",
+            home.topics.discovery_config, home.topics.state, home.topics.availability);
     return 0;
+}
+
+// --remove-discovery retires the room: while no daemon of it runs on this host (its lock is
+// held meanwhile, so none can start), the empty retained payload on the discovery, state and
+// availability topics, under a client id of its own and without a last will, so that nothing
+// of the room is left on the broker.
+int RemoveDiscovery(const Config &config)
+{
+    const MqttConfig &mqtt = config.mqtt;
+    if (!mqtt.enabled || mqtt.discovery_prefix.empty()) {
+        LogLine(LogLevel::kError,
+                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
+                config.path.c_str());
+        return 2;
+    }
+    std::string error;
+    int room_lock = -1;
+    if (!TakeRoomLock(config.state_dir, mqtt.device_id, &room_lock, &error)) {
+        LogLine(LogLevel::kError, "discovery not removed: %s; stop that daemon first",
+                error.c_str());
+        return 1;
+    }
+    int status = RemoveRetained(config);
+    ReleaseRoomLock(&room_lock);
+    return status;
 }
 
 const HomeModule kModule = {kHomeModuleVersion, StartHome,       StopHome,      HomeTargetRpm,

@@ -8,7 +8,8 @@ add_executable(daemon_home_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_metrics_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_metrics_access.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_home_boundaries.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/test_home_boundaries.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_fleet.cpp)
 target_link_libraries(daemon_home_tests PRIVATE test_main test_support daemon_home)
 gtest_discover_tests(daemon_home_tests)
 
