@@ -13,3 +13,17 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
     endwhile()
 endif()
+
+if(Python3_FOUND AND TARGET fuzzyfand)
+    set(fleet_room_cases
+        duplicate_rooms FuzzyfandSaysOnceThatAnotherRoomPublishesItsDeviceAndNeitherFlaps
+        remove_while_running FuzzyfandRemoveDiscoveryRefusesARunningRoomAndLeavesNothingOnceStopped
+        reconnect_spread FuzzyfandSpreadsTheReconnectsOfTwentyRoomsAfterABrokerRestart)
+    while(fleet_room_cases)
+        list(POP_FRONT fleet_room_cases case test)
+        add_test(NAME ${test}
+            COMMAND ${home_boundary_python} ${CMAKE_CURRENT_LIST_DIR}/fleet_rooms.py
+                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/fleet-rooms ${case})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+    endwhile()
+endif()

@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""fuzzyfand as one room of many on a real mosquitto on 127.0.0.1: two rooms with one device_id
+on two hosts, a room retired while its daemon runs, and twenty rooms coming back after the
+broker restarts.
+
+    fleet_rooms.py <fuzzyfand> <work-dir> <case>
+
+Uses the broker and daemon fixtures of home_mqtt.py; exits with 77 (a skip for CTest) when
+mosquitto or its clients are missing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import home_mqtt as hm  # noqa: E402
+
+READING = '{"temperature":72,"humidity":45}'
+
+
+def room_config(broker, device_id):
+    """A room with an MQTT fan, the default client_id, and topics of its own device_id."""
+    text = hm.config_text(broker).replace('client_id = "fuzzyfand-bathroom"\n', "")
+    return text.replace('device_id = "bathroom"', f'device_id = "{device_id}"')
+
+
+class HostDaemon(hm.Daemon):
+    """A daemon under a host name of its own (a UTS namespace), as on another machine."""
+
+    def __init__(self, program, folder, config, host):
+        super().__init__(program, folder, config)
+        self.host = host
+
+    def start(self):
+        self.log_file = open(self.log_path, "a")
+        self.process = subprocess.Popen(
+            ["unshare", "--uts", "sh", "-c", 'hostname "$0" && exec "$@"', self.host,
+             self.program, "--config", self.config],
+            stdout=self.log_file, stderr=subprocess.STDOUT)
+        hm.STARTED.append(self.process)
+
+
+def client_connections(broker):
+    """The client ids of every connection the broker accepted, in order."""
+    with open(broker.log.name, errors="replace") as log:
+        return re.findall(r"New client connected from \S+ as (\S+) \(", log.read())
+
+
+DUPLICATE = "another fuzzyfand (instance"
+
+
+def case_duplicate_rooms(program, work):
+    """Two hosts each run a room named "bathroom": their default client_ids differ, so neither
+    takes the other's connection; each says once that another daemon publishes its device's
+    state, and both go on driving their fans."""
+    if shutil.which("unshare") is None or subprocess.run(
+            ["unshare", "--uts", "true"], capture_output=True).returncode != 0:
+        print("SKIP: no UTS namespace for a second host name (unshare --uts)")
+        sys.exit(hm.SKIP)
+    broker = hm.Broker(os.path.join(work, "broker"))
+    broker.start()
+    broker.publish("zigbee2mqtt/bathroom", READING, retain=True)
+    first = HostDaemon(program, os.path.join(work, "first"), room_config(broker, "bathroom"), "pi-upstairs")
+    second = HostDaemon(program, os.path.join(work, "second"), room_config(broker, "bathroom"), "pi-downstairs")
+    first.start()
+    try:
+        hm.wait_state(broker, "the first room at 49 %", lambda s: s["percentage"] == 49)
+        second.start()
+        for daemon in (first, second):
+            hm.wait_for("the duplicate said", lambda: DUPLICATE in daemon.log(), timeout=15)
+        time.sleep(4)
+        ids = client_connections(broker)
+        ours = [i for i in ids if i.startswith("fuzzyfand")]
+        # One connection each, two ids, every one of them within MQTT 3.1.1's 23 bytes.
+        assert len(ours) == 2 and len(set(ours)) == 2, ids
+        assert all(len(i) <= 23 for i in ours), ours
+        for daemon in (first, second):
+            log = daemon.log()
+            assert log.count(DUPLICATE) == 1, log
+            assert 'device_id "bathroom"' in log and "connection lost" not in log, log
+            assert daemon.alive()
+        assert hm.state_of(broker)["percentage"] == 49
+    finally:
+        second.stop()
+        first.stop()
+        broker.kill()
+
+
+def case_remove_while_running(program, work):
+    """--remove-discovery beside the room's running daemon is refused and names its pid, and
+    the daemon stays connected; a second daemon of the room is refused at start; once the
+    daemon has stopped, --remove-discovery clears discovery, state and availability, and
+    nothing brings them back."""
+    broker = hm.Broker(os.path.join(work, "broker"))
+    broker.start()
+    broker.publish("zigbee2mqtt/bathroom", READING, retain=True)
+    daemon = hm.Daemon(program, os.path.join(work, "daemon"), hm.config_text(broker))
+    daemon.start()
+    try:
+        hm.wait_state(broker, "the room at 49 %", lambda s: s["percentage"] == 49)
+        assert broker.retained(hm.DISCOVERY)
+        remove = [program, "--config", daemon.config, "--remove-discovery"]
+        refused = subprocess.run(remove, capture_output=True, text=True, timeout=30)
+        assert refused.returncode == 1, refused
+        assert f"pid {daemon.process.pid}" in refused.stderr, refused.stderr
+        assert "discovery not removed" in refused.stderr, refused.stderr
+        second = subprocess.run([program, "--config", daemon.config], capture_output=True,
+                                text=True, timeout=30)
+        assert second.returncode == 1 and f"pid {daemon.process.pid}" in second.stderr, second
+        time.sleep(1.5)
+        assert broker.retained(hm.DISCOVERY), "the discovery went while the daemon runs"
+        assert daemon.log().count(": connected") == 1, daemon.log()
+
+        assert daemon.stop() == 0
+        removed = subprocess.run(remove, capture_output=True, text=True, timeout=30)
+        assert removed.returncode == 0, removed.stderr
+        assert hm.PASSWORD not in removed.stderr
+        time.sleep(1.5)
+        for topic in (hm.DISCOVERY, hm.STATE, hm.AVAILABILITY):
+            assert broker.retained(topic, timeout=1) is None, f"{topic} is still retained"
+    finally:
+        daemon.stop()
+        broker.kill()
+
+
+class TimedDaemon(hm.Daemon):
+    """A daemon whose log lines are each stamped with the time they came."""
+
+    def start(self):
+        self.lines = []
+        self.process = subprocess.Popen([self.program, "--config", self.config],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        hm.STARTED.append(self.process)
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        with open(self.log_path, "a") as log:
+            for line in self.process.stdout:
+                self.lines.append((time.monotonic(), line))
+                log.write(line)
+                log.flush()
+
+    def connected_at(self):
+        return [t for t, line in list(self.lines) if ": connected" in line]
+
+
+ROOMS = 20
+
+
+def case_reconnect_spread(program, work):
+    """Twenty rooms lose their broker at one instant; it is back at once, and their reconnects
+    spread over at least 0.3 s, where waits without jitter would bring them back together."""
+    broker = hm.Broker(os.path.join(work, "broker"))
+    broker.start()
+    daemons = [TimedDaemon(program, os.path.join(work, f"room{i}"),
+                           room_config(broker, f"room{i}").replace("period = 0.2", "period = 2"))
+               for i in range(ROOMS)]
+    for daemon in daemons:
+        daemon.start()
+    try:
+        for daemon in daemons:
+            hm.wait_for("every room connected", lambda: daemon.connected_at(), timeout=20)
+        broker.kill()
+        broker.start()
+        restarted = time.monotonic()
+        for daemon in daemons:
+            hm.wait_for("every room back", lambda: len(daemon.connected_at()) >= 2, timeout=20)
+        back = sorted(d.connected_at()[1] - restarted for d in daemons)
+        spread = back[-1] - back[0]
+        print(f"{ROOMS} reconnects from {back[0]:.2f} s to {back[-1]:.2f} s after the restart: "
+              f"spread {spread:.2f} s")
+        assert spread >= 0.3, back
+        assert all(d.alive() for d in daemons)
+    finally:
+        for daemon in daemons:
+            daemon.stop()
+        broker.kill()
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
+        print(f"usage: {sys.argv[0]} <fuzzyfand> <work-dir> <{'|'.join(CASES)}>", file=sys.stderr)
+        return 2
+    hm.need("mosquitto", "mosquitto_pub", "mosquitto_sub", "mosquitto_passwd")
+    return hm.run_case(CASES, os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
