@@ -5,6 +5,7 @@
 #define FUZZYFAND_CONFIG_H
 
 #include <string>
+#include <vector>
 
 #include "fan_control.h"
 #include "units.h"
@@ -48,11 +49,19 @@ struct FanConfig {
     int line = 0;
 };
 
+// One broker to try: a host name or address, and its port.
+struct MqttBroker {
+    std::string host;
+    int port = 0;
+};
+
 // The MQTT broker and the daemon's own topics, <topic_prefix>/<device_id>/...
 struct MqttConfig {
-    bool enabled = false; // the [mqtt] section is there
-    std::string host;
-    int port = 0; // 0: 1883, or 8883 with TLS
+    bool enabled = false;            // the [mqtt] section is there
+    std::string host;                // after loading: the first broker's
+    int port = 0;                    // 0: 1883, or 8883 with TLS; after loading: the first broker's
+    std::vector<std::string> hosts;  // or several brokers, "host" or "host:port", tried in turn
+    std::vector<MqttBroker> brokers; // after loading: host and port, or the hosts in order
     std::string username;
     std::string password_file;
     std::string tls_ca_file;

@@ -20,6 +20,7 @@ add_library(daemon_home STATIC
     metrics_text.cpp
     secret_file.cpp
     room_lock.cpp
+    broker_list.cpp
     mqtt_inputs.cpp
     listen_address.cpp)
 target_include_directories(daemon_home PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

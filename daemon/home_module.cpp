@@ -330,6 +330,19 @@ PayloadUnit PayloadUnitOf(const SensorConfig &sensor, bool humidity)
     return sensor.file_unit == Unit::kFahrenheit ? PayloadUnit::kFahrenheit : PayloadUnit::kCelsius;
 }
 
+// The configuration's brokers as the link takes them; their count.
+int BrokerList(const MqttConfig &mqtt, const char **hosts, int *ports)
+{
+    int count = 0;
+    for (const MqttBroker &broker : mqtt.brokers) {
+        if (count == kMaxLinkBrokers)
+            break;
+        hosts[count] = broker.host.c_str();
+        ports[count++] = broker.port;
+    }
+    return count;
+}
+
 bool StartMqtt(const Config &config, std::string *error)
 {
     const MqttConfig &mqtt = config.mqtt;
@@ -340,9 +353,12 @@ bool StartMqtt(const Config &config, std::string *error)
         *error = std::string("mqtt: password_file ") + why;
         return false;
     }
+    const char *hosts[kMaxLinkBrokers];
+    int ports[kMaxLinkBrokers];
     MqttLinkSettings settings{};
-    settings.host = mqtt.host.c_str();
-    settings.port = mqtt.port;
+    settings.broker_count = BrokerList(mqtt, hosts, ports);
+    settings.hosts = hosts;
+    settings.ports = ports;
     settings.client_id = mqtt.client_id.c_str();
     settings.username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
     settings.password = mqtt.password_file.empty() ? nullptr : password;
@@ -646,8 +662,12 @@ int RemoveRetained(const Config &config)
         LogLine(LogLevel::kError, "mqtt: password_file %s", why);
         return 1;
     }
-    MqttLinkSettings settings{mqtt.host.c_str(),
-                              mqtt.port,
+    const char *hosts[kMaxLinkBrokers];
+    int ports[kMaxLinkBrokers];
+    int broker_count = BrokerList(mqtt, hosts, ports);
+    MqttLinkSettings settings{hosts,
+                              ports,
+                              broker_count,
                               nullptr,
                               mqtt.username.empty() ? nullptr : mqtt.username.c_str(),
                               mqtt.password_file.empty() ? nullptr : password,

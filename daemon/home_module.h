@@ -12,7 +12,7 @@
 #include "sensor_source.h"
 
 // Raised whenever the table or the types it passes change, so that a stale module is refused.
-constexpr int kHomeModuleVersion = 3;
+constexpr int kHomeModuleVersion = 4;
 
 struct HomeModule {
     int version;

@@ -148,7 +148,7 @@ void StopHome()
 bool SameHomeConfig(const Config &a, const Config &b)
 {
     const MqttConfig &x = a.mqtt, &y = b.mqtt;
-    return x.enabled == y.enabled && x.host == y.host && x.port == y.port &&
+    return x.enabled == y.enabled && x.host == y.host && x.port == y.port && x.hosts == y.hosts &&
            x.username == y.username && x.password_file == y.password_file &&
            x.tls_ca_file == y.tls_ca_file && x.client_id == y.client_id &&
            x.topic_prefix == y.topic_prefix && x.device_id == y.device_id &&

@@ -44,12 +44,15 @@ constexpr int kRefusalSlots = 16;
 struct MosquittoLink {
     mosquitto *client;
     MqttLinkHandlers handlers;
-    char host[256];
+    char host[256]; // the broker of the current attempt
     int port;
+    char hosts[kMaxLinkBrokers][256];
+    int ports[kMaxLinkBrokers];
+    int broker_count;
+    int broker; // the index of the current one
     int keepalive;
     char will_topic[256];
     LinkState state;
-    bool started_once;
     bool ever_connected;
     double delay;
     double next_attempt;
@@ -118,6 +121,7 @@ void NoteFailure(const char *reason)
     }
     double now = MonotonicNow();
     link.state = LinkState::kIdle;
+    link.broker = (link.broker + 1) % link.broker_count;
     link.next_attempt = now + SpreadReconnectDelay(link.delay, UnitRandom());
     link.delay = NextReconnectDelay(link.delay);
 }
@@ -343,10 +347,9 @@ void Attempt(double now)
     link.attempt_started = now;
     link.state = LinkState::kConnecting;
     errno = 0;
-    int rc = link.started_once
-                 ? mosquitto_reconnect_async(link.client)
-                 : mosquitto_connect_async(link.client, link.host, link.port, link.keepalive);
-    link.started_once = true;
+    std::snprintf(link.host, sizeof link.host, "%s", link.hosts[link.broker]);
+    link.port = link.ports[link.broker];
+    int rc = mosquitto_connect_async(link.client, link.host, link.port, link.keepalive);
     if (rc == MOSQ_ERR_SUCCESS)
         return;
     char reason[200];
@@ -366,10 +369,17 @@ bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &han
     }
     link = MosquittoLink{};
     link.handlers = handlers;
-    std::snprintf(link.host, sizeof link.host, "%s", settings.host);
+    link.broker_count = settings.broker_count < 1                 ? 1
+                        : settings.broker_count > kMaxLinkBrokers ? kMaxLinkBrokers
+                                                                  : settings.broker_count;
+    for (int i = 0; i < link.broker_count; i++) {
+        std::snprintf(link.hosts[i], sizeof link.hosts[i], "%s", settings.hosts[i]);
+        link.ports[i] = settings.ports[i];
+    }
+    std::snprintf(link.host, sizeof link.host, "%s", link.hosts[0]);
+    link.port = link.ports[0];
     std::snprintf(link.will_topic, sizeof link.will_topic, "%s",
                   settings.will_topic ? settings.will_topic : "");
-    link.port = settings.port;
     link.keepalive = settings.keepalive;
     link.delay = kFirstReconnectDelay;
     link.protocol = MQTT_PROTOCOL_V5;

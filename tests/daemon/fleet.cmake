@@ -18,7 +18,8 @@ if(Python3_FOUND AND TARGET fuzzyfand)
     set(fleet_room_cases
         duplicate_rooms FuzzyfandSaysOnceThatAnotherRoomPublishesItsDeviceAndNeitherFlaps
         remove_while_running FuzzyfandRemoveDiscoveryRefusesARunningRoomAndLeavesNothingOnceStopped
-        reconnect_spread FuzzyfandSpreadsTheReconnectsOfTwentyRoomsAfterABrokerRestart)
+        reconnect_spread FuzzyfandSpreadsTheReconnectsOfTwentyRoomsAfterABrokerRestart
+        broker_list FuzzyfandTriesTheBrokersOfItsListInTurn)
     while(fleet_room_cases)
         list(POP_FRONT fleet_room_cases case test)
         add_test(NAME ${test}

@@ -181,6 +181,33 @@ def case_reconnect_spread(program, work):
         broker.kill()
 
 
+def case_broker_list(program, work):
+    """hosts = [first, second]: with the first down the daemon comes online on the second; when
+    the second goes, it moves on to the first, now up, with the same backoff."""
+    second = hm.Broker(os.path.join(work, "second"))
+    second.start()
+    first = hm.Broker(os.path.join(work, "first"))  # its port stays closed for now
+    text = hm.config_text(second).replace(
+        'host = "127.0.0.1"\nport = %d' % second.port,
+        f'hosts = ["127.0.0.1:{first.port}", "127.0.0.1:{second.port}"]')
+    daemon = hm.Daemon(program, os.path.join(work, "daemon"), text)
+    daemon.start()
+    try:
+        hm.wait_for("online on the second broker", lambda: second.retained(hm.AVAILABILITY) == "online",
+                    timeout=15)
+        assert f"127.0.0.1:{first.port}: cannot connect" in daemon.log(), daemon.log()
+        first.start()
+        second.kill()
+        hm.wait_for("online on the first broker", lambda: first.retained(hm.AVAILABILITY) == "online",
+                    timeout=20)
+        assert first.retained(hm.DISCOVERY)
+        assert daemon.alive()
+    finally:
+        daemon.stop()
+        first.kill()
+        second.kill()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 

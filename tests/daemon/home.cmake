@@ -58,7 +58,8 @@ endif()
 
 # The configuration's MQTT and metrics keys, through the daemon's own parser.
 if(TARGET fuzzyfand_core)
-    add_executable(fuzzyfand_home_config_tests ${CMAKE_CURRENT_LIST_DIR}/test_home_config.cpp)
+    add_executable(fuzzyfand_home_config_tests ${CMAKE_CURRENT_LIST_DIR}/test_home_config.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/test_fleet_config.cpp)
     target_link_libraries(fuzzyfand_home_config_tests PRIVATE test_main fuzzyfand_core)
     gtest_discover_tests(fuzzyfand_home_config_tests)
 endif()
