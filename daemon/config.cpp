@@ -416,6 +416,24 @@ const KeyRow
                  return false;
              }},
 
+            {"mqtt", "react", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 std::string text = Text(v);
+                 c->mqtt.react_to_input = text == "input";
+                 if (text == "input" || text == "period")
+                     return true;
+                 *why = "must be \"period\" or \"input\"";
+                 return false;
+             }},
+            {"mqtt", "dead_band", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.dead_band = Number(v);
+                 if (c->mqtt.dead_band >= 0 && c->mqtt.dead_band <= 50)
+                     return true;
+                 *why = "must be 0 to 50 (degrees F, or percent of humidity)";
+                 return false;
+             }},
+
             {"metrics", "listen", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->metrics_listen = Text(v);

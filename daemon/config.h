@@ -70,7 +70,9 @@ struct MqttConfig {
     std::string device_id;
     std::string discovery_prefix = "homeassistant"; // empty: no discovery
     double stale_after = 300;
-    bool listen_only = false; // not a key: --once only reads its inputs, under its own client id
+    bool react_to_input = false; // react = "input": a cycle as soon as an input changes
+    double dead_band = 0.5;      // by more than this (degrees F, or percent of humidity)
+    bool listen_only = false;    // not a key: --once only reads its inputs, under its own client id
     int line = 0;
 };
 

@@ -87,6 +87,12 @@ struct Home {
     int wake_fd = -1;
     std::thread thread;
 
+    int changed_fd = -1; // an eventfd for react = "input", made once per process
+    bool react = false;
+    double dead_band = 0.5;
+    bool cycle_has[kMqttQuantities] = {}; // what the latest cycle read of each input
+    float cycle_value[kMqttQuantities] = {};
+
     int room_lock = -1;            // held while this process runs the room
     char instance[17] = {};        // this process's random id, carried in the state
     bool duplicate_logged = false; // another publisher of the room's state was said
@@ -258,9 +264,20 @@ void OnMessage(void *, const char *topic, const char *payload, std::size_t size,
     if (std::strcmp(topic, home.topics.fan_preset) == 0)
         return TakeCommand(FanCommandTopic::kPreset, topic, payload, size, retained, now);
     MqttInputNote note;
+    bool changed = false;
     {
         std::lock_guard<std::mutex> hold(home.lock);
         TakeMqttInputMessage(&home.inputs, topic, payload, size, now, &note);
+        for (int i = 0; i < kMqttQuantities; i++) {
+            const MqttInput &input = home.inputs.inputs[i];
+            changed = changed || (home.react && input.used && input.has_value &&
+                                  BeyondDeadBand(home.cycle_has[i], home.cycle_value[i],
+                                                 input.value, home.dead_band));
+        }
+    }
+    uint64_t one = 1;
+    if (changed && write(home.changed_fd, &one, sizeof one) < 0) {
+        // A full counter already says that an input changed.
     }
     if (note.log)
         LogLine(LogLevel::kWarning, "%s", note.line);
@@ -319,6 +336,8 @@ bool ReadMqttSource(const SensorSource &source, double *raw, char *why)
     float value;
     if (!ReadMqttInput(home.inputs, quantity, Now(), &value, why, kWhySize))
         return false;
+    home.cycle_has[int(quantity)] = true;
+    home.cycle_value[int(quantity)] = value;
     *raw = value;
     return true;
 }
@@ -512,6 +531,12 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.has_read[0] = home.has_read[1] = false;
     home.started_at = Now();
     home.stale_after = config.mqtt.stale_after;
+    home.react = config.mqtt.react_to_input && !config.mqtt.listen_only;
+    home.dead_band = config.mqtt.dead_band;
+    for (bool &has : home.cycle_has)
+        has = false;
+    if (home.changed_fd < 0)
+        home.changed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // One daemon per room on this host; --once only listens and takes no lock.
     if (home.mqtt && !home.listen_only &&
         !TakeRoomLock(config.state_dir, config.mqtt.device_id, &home.room_lock, error))
@@ -742,8 +767,13 @@ int RemoveDiscovery(const Config &config)
     return status;
 }
 
-const HomeModule kModule = {kHomeModuleVersion, StartHome,       StopHome,      HomeTargetRpm,
-                            PublishCycle,       RemoveDiscovery, ReadMqttSource};
+int InputChangedFd()
+{
+    return home.changed_fd;
+}
+
+const HomeModule kModule = {kHomeModuleVersion, StartHome,       StopHome,       HomeTargetRpm,
+                            PublishCycle,       RemoveDiscovery, ReadMqttSource, InputChangedFd};
 
 } // namespace
 

@@ -162,7 +162,13 @@ bool SameHomeConfig(const Config &a, const Config &b)
            a.fan.mqtt_percentage_topic == b.fan.mqtt_percentage_topic &&
            a.fan.mqtt_rpm_topic == b.fan.mqtt_rpm_topic && a.fan.rpm_at_0 == b.fan.rpm_at_0 &&
            a.fan.rpm_at_100 == b.fan.rpm_at_100 && a.fan.manual_timeout == b.fan.manual_timeout &&
-           a.fan.has_hwmon() == b.fan.has_hwmon() && a.fan.tach.empty() == b.fan.tach.empty();
+           a.fan.has_hwmon() == b.fan.has_hwmon() && a.fan.tach.empty() == b.fan.tach.empty() &&
+           x.react_to_input == y.react_to_input && x.dead_band == y.dead_band;
+}
+
+int HomeInputChangedFd()
+{
+    return module ? module->input_changed_fd() : -1;
 }
 
 float HomeTargetRpm(float controller_rpm, double now)

@@ -40,6 +40,10 @@ void PublishCycle(const Daemon &daemon);
 bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seconds,
                          std::string *error);
 
+// react = "input": a descriptor that becomes readable when an MQTT input changed beyond the
+// dead band (the same one for the life of the process), or -1 without the home module.
+int HomeInputChangedFd();
+
 // --remove-discovery: publishes the empty retained discovery payload; the exit status.
 int RemoveDiscovery(const Config &config);
 

@@ -19,7 +19,8 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         duplicate_rooms FuzzyfandSaysOnceThatAnotherRoomPublishesItsDeviceAndNeitherFlaps
         remove_while_running FuzzyfandRemoveDiscoveryRefusesARunningRoomAndLeavesNothingOnceStopped
         reconnect_spread FuzzyfandSpreadsTheReconnectsOfTwentyRoomsAfterABrokerRestart
-        broker_list FuzzyfandTriesTheBrokersOfItsListInTurn)
+        broker_list FuzzyfandTriesTheBrokersOfItsListInTurn
+        react_input FuzzyfandReactsToAnInputChangeBeyondItsDeadBandAtMostOnceAPeriod)
     while(fleet_room_cases)
         list(POP_FRONT fleet_room_cases case test)
         add_test(NAME ${test}

@@ -208,6 +208,57 @@ def case_broker_list(program, work):
         second.kill()
 
 
+def case_react_input(program, work):
+    """react = "input" at a 4 s period: a change beyond the dead band brings the cycle forward
+    at once, at most once a period (a second change within it waits for the period's cycle), and
+    a change within the dead band waits too."""
+    broker = hm.Broker(os.path.join(work, "broker"))
+    broker.start()
+    text = hm.config_text(broker, extra_mqtt='react = "input"\ndead_band = 0.5\n')
+    daemon = hm.Daemon(program, os.path.join(work, "daemon"), text.replace("period = 0.2", "period = 4"))
+    watch = broker.watch(hm.STATE)
+    daemon.start()
+
+    def state_with(temperature, since):
+        want = '"temperature_f":%.2f' % temperature
+        return next((at for at, topic, payload in list(watch.messages)
+                     if at >= since and want in payload), None)
+
+    def send(temperature):
+        at = time.monotonic()
+        broker.publish("zigbee2mqtt/bathroom", '{"temperature":%s,"humidity":45}' % temperature)
+        return at
+
+    try:
+        hm.wait_for("a connection", lambda: broker.retained(hm.AVAILABILITY) == "online")
+        sent = send(72)
+        hm.wait_for("the first state", lambda: state_with(72, sent))
+        # Three changes a period apart: each state within 1 s, where the period's cycle would
+        # come up to 4 s later.
+        for temperature in (76, 80, 84):
+            time.sleep(4.2)
+            sent = send(temperature)
+            seen = hm.wait_for(f"the state at {temperature}", lambda: state_with(temperature, sent), timeout=6)
+            assert seen - sent <= 1.0, f"{temperature}: the state came {seen - sent:.2f} s after the change"
+        brought_forward = seen
+        sent = send(90)
+        later = hm.wait_for("the state at 90", lambda: state_with(90, sent), timeout=8)
+        assert later - brought_forward >= 3.5, f"a second cycle {later - brought_forward:.2f} s after one brought forward"
+        time.sleep(0.3)
+        # Within the dead band: no cycle brought forward.
+        sent = send(90.3)
+        time.sleep(1.5)
+        assert state_with(90.3, sent) is None, "a change within the dead band brought a cycle forward"
+        sent = send(95)
+        seen = hm.wait_for("the state at 95", lambda: state_with(95, sent), timeout=6)
+        assert seen - sent <= 1.0, seen - sent
+        assert daemon.alive()
+    finally:
+        watch.stop()
+        daemon.stop()
+        broker.kill()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 

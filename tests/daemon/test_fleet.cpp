@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "mqtt_inputs.h"
 #include "mqtt_link.h"
 #include "mqtt_state.h"
 #include "mqtt_topics.h"
@@ -118,4 +119,21 @@ TEST(RoomLock, RefusesASecondHolderWithThePidAndIsFreeOnceReleased)
     ReleaseRoomLock(&fd);
     std::string cleanup = std::string("rm -rf ") + folder;
     EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}
+
+TEST(ReactToInput, ACycleIsDueBeyondTheDeadBandEitherWayAndForAFirstValue)
+{
+    const struct {
+        bool has;
+        float cycle, value;
+        double band;
+        bool due;
+    } cases[] = {
+        {false, 0, 72, 0.5, true},    {true, 72, 72.5f, 0.5, false}, {true, 72, 72.6f, 0.5, true},
+        {true, 72, 71.4f, 0.5, true}, {true, 72, 71.5f, 0.5, false}, {true, 45, 45.01f, 0, true},
+        {true, 45, 45, 0, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BeyondDeadBand(c.has, c.cycle, c.value, c.band), c.due)
+            << c.cycle << " -> " << c.value << " band " << c.band;
 }

@@ -70,3 +70,30 @@ TEST(BrokerList, RefusesAnEmptyOrBrokenListAndHostTogetherWithHosts)
         EXPECT_NE(error.find(c.error), std::string::npos) << c.lines << ": " << error;
     }
 }
+
+TEST(ReactKeys, PeriodIsTheDefaultAndInputTakesADeadBandInRange)
+{
+    const struct {
+        const char *lines;
+        bool ok, react;
+        double dead_band;
+    } cases[] = {
+        {"host = \"a\"\n", true, false, 0.5},
+        {"host = \"a\"\nreact = \"input\"\n", true, true, 0.5},
+        {"host = \"a\"\nreact = \"input\"\ndead_band = 2\n", true, true, 2},
+        {"host = \"a\"\nreact = \"period\"\n", true, false, 0.5},
+        {"host = \"a\"\nreact = \"always\"\n", false, false, 0},
+        {"host = \"a\"\ndead_band = -1\n", false, false, 0},
+        {"host = \"a\"\ndead_band = 51\n", false, false, 0},
+    };
+    for (const auto &c : cases) {
+        Config config;
+        std::string error;
+        EXPECT_EQ(ParseConfig(WithBrokers(c.lines), "/etc/f.toml", &config, &error), c.ok)
+            << c.lines << error;
+        if (!c.ok || !error.empty())
+            continue;
+        EXPECT_EQ(config.mqtt.react_to_input, c.react) << c.lines;
+        EXPECT_EQ(config.mqtt.dead_band, c.dead_band) << c.lines;
+    }
+}
