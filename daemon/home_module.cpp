@@ -716,14 +716,13 @@ int RemoveRetained(const Config &config)
         LogLine(LogLevel::kError, "%s", why);
         return 1;
     }
-    // One connection attempt and its answer, then the empty payloads written out and the
-    // broker's acknowledgements read for a moment before the DISCONNECT.
+    // One connection attempt and its answer, then the empty payloads written out.
     double deadline = Now() + 15;
     while (Now() < deadline) {
         short events = 0;
         int fd = MqttLinkPollFd(&events);
-        if (removed && !(events & POLLOUT) && deadline > Now() + 0.5)
-            deadline = Now() + 0.5;
+        if (removed && !(events & POLLOUT))
+            break;
         pollfd poller = {fd, events, 0};
         if (fd >= 0 && poll(&poller, 1, 100) > 0)
             MqttLinkHandle(poller.revents, Now());

@@ -20,6 +20,8 @@ namespace
 // A TCP connect, TLS handshake and CONNACK together get this long before the attempt counts
 // as failed.
 constexpr double kConnectTimeout = 10.0;
+// How long a stop waits for the broker to acknowledge the last publishes.
+constexpr double kCloseWait = 1.0;
 
 enum class LinkState { kIdle, kConnecting, kConnected };
 
@@ -65,6 +67,7 @@ struct MosquittoLink {
     std::uint64_t random; // the jitter's xorshift state, seeded per process from getrandom
     int protocol;         // MQTT_PROTOCOL_V5 until the broker says it does not speak it
     double connected_at;
+    int unacknowledged;    // publishes of this connection that the broker has not acknowledged
     bool stable;           // the connection has held for kStableConnection
     bool announced;        // "connected" is logged for this episode
     int short_connections; // connections in a row that ended before they were stable
@@ -161,6 +164,7 @@ void OnConnect(mosquitto *, void *, int rc, int, const mosquitto_property *)
     }
     link.state = LinkState::kConnected;
     link.connected_at = MonotonicNow();
+    link.unacknowledged = 0;
     link.stable = false;
     if (link.ever_connected)
         link.reconnects++;
@@ -291,6 +295,8 @@ void OnSubscribe(mosquitto *, void *, int mid, int count, const int *granted,
 void OnPublish(mosquitto *, void *, int mid, int reason, const mosquitto_property *)
 {
     const Pending *pending = Recall(mid, false);
+    if (link.unacknowledged > 0)
+        link.unacknowledged--;
     if (pending)
         NoteAnswer(*pending, reason, reason >= 0x80);
 }
@@ -356,6 +362,31 @@ void Attempt(double now)
     std::snprintf(reason, sizeof reason, "cannot connect: %s",
                   rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
     NoteFailure(reason);
+}
+
+// Reads and writes until the broker has acknowledged every publish, for at most kCloseWait:
+// libmosquitto closes the socket as soon as the DISCONNECT is written, and a socket closed with
+// acknowledgements still unread sends a reset, which makes the broker drop the publishes and
+// the DISCONNECT it had not read yet (mosquitto 2.0 logs it as "out of memory").
+void AwaitAcknowledgements()
+{
+    double deadline = MonotonicNow() + kCloseWait;
+    while (link.unacknowledged > 0 && link.state == LinkState::kConnected) {
+        double left = deadline - MonotonicNow();
+        int fd = mosquitto_socket(link.client);
+        if (left <= 0 || fd < 0)
+            return;
+        pollfd poller = {fd, short(POLLIN | (mosquitto_want_write(link.client) ? POLLOUT : 0)), 0};
+        if (poll(&poller, 1, int(left * 1000) + 1) <= 0)
+            continue;
+        int rc = MOSQ_ERR_SUCCESS;
+        if (poller.revents & (POLLIN | POLLERR | POLLHUP))
+            rc = mosquitto_loop_read(link.client, 1);
+        if (rc == MOSQ_ERR_SUCCESS && (poller.revents & POLLOUT))
+            rc = mosquitto_loop_write(link.client, 1);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return;
+    }
 }
 
 } // namespace
@@ -433,8 +464,10 @@ void MqttLinkStop()
     if (!link.client)
         return;
     if (link.state == LinkState::kConnected) {
-        if (link.will_topic[0])
-            mosquitto_publish(link.client, nullptr, link.will_topic, 7, "offline", 1, true);
+        if (link.will_topic[0] && mosquitto_publish(link.client, nullptr, link.will_topic, 7,
+                                                    "offline", 1, true) == MOSQ_ERR_SUCCESS)
+            link.unacknowledged++;
+        AwaitAcknowledgements();
         link.state = LinkState::kIdle;
         mosquitto_disconnect(link.client);
         // The DISCONNECT and the last publish go out now; the socket is non-blocking, so a
@@ -563,6 +596,7 @@ bool MqttLinkPublish(const char *topic, const char *payload, std::size_t size, b
     if (mosquitto_publish(link.client, &mid, topic, int(size), payload, 1, retain) !=
         MOSQ_ERR_SUCCESS)
         return false;
+    link.unacknowledged++;
     Remember(mid, false, topic);
     return true;
 }

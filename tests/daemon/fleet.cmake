@@ -20,7 +20,8 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         remove_while_running FuzzyfandRemoveDiscoveryRefusesARunningRoomAndLeavesNothingOnceStopped
         reconnect_spread FuzzyfandSpreadsTheReconnectsOfTwentyRoomsAfterABrokerRestart
         broker_list FuzzyfandTriesTheBrokersOfItsListInTurn
-        react_input FuzzyfandReactsToAnInputChangeBeyondItsDeadBandAtMostOnceAPeriod)
+        react_input FuzzyfandReactsToAnInputChangeBeyondItsDeadBandAtMostOnceAPeriod
+        stop_outputs FuzzyfandDeliversEveryLastPublishAndACleanDisconnectOnStop)
     while(fleet_room_cases)
         list(POP_FRONT fleet_room_cases case test)
         add_test(NAME ${test}

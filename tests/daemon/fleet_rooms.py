@@ -259,6 +259,31 @@ def case_react_input(program, work):
         broker.kill()
 
 
+def case_stop_outputs(program, work):
+    """On SIGTERM the MQTT fan gets 100 % and its full rpm, and the broker reads every last
+    publish and a clean DISCONNECT: the daemon waits for the acknowledgements, because a socket
+    closed with them unread resets, and the broker then drops what it had not read yet."""
+    broker = hm.Broker(os.path.join(work, "broker"))
+    broker.start()
+    broker.publish("zigbee2mqtt/bathroom", READING, retain=True)
+    try:
+        for run in range(3):
+            watch = broker.watch("plug/fan/#")
+            daemon = hm.Daemon(program, os.path.join(work, f"daemon{run}"), hm.config_text(broker))
+            daemon.start()
+            hm.wait_for("the fan at 49 %", lambda: "49" in watch.on("plug/fan/percentage"))
+            assert daemon.stop() == 0
+            hm.wait_for("the full rpm", lambda: watch.on("plug/fan/rpm")[-1:] == ["1250.00"], timeout=5)
+            assert watch.on("plug/fan/percentage")[-1] == "100", watch.on("plug/fan/percentage")
+            watch.stop()
+        with open(broker.log.name, errors="replace") as log:
+            ends = re.findall(r"Client fuzzyfand-bathroom (disconnected[^\n]*)", log.read())
+        assert ends == ["disconnected."] * 3, ends
+        assert broker.retained(hm.AVAILABILITY) == "offline"
+    finally:
+        broker.kill()
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
