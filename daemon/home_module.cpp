@@ -349,6 +349,17 @@ PayloadUnit PayloadUnitOf(const SensorConfig &sensor, bool humidity)
     return sensor.file_unit == Unit::kFahrenheit ? PayloadUnit::kFahrenheit : PayloadUnit::kCelsius;
 }
 
+// A client id for a one-shot client (--once, --remove-discovery): "fuzzyfand" and 14 random hex
+// digits, 23 bytes as every MQTT 3.1.1 broker accepts, so that it never takes the daemon's.
+void OneShotClientId(char *out)
+{
+    std::uint64_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+        value = std::uint64_t(Now() * 1e9) ^ std::uint64_t(getpid()) << 40;
+    std::snprintf(out, kDefaultClientIdBytes, "fuzzyfand%014llx",
+                  static_cast<unsigned long long>(value >> 8));
+}
+
 // The configuration's brokers as the link takes them; their count.
 int BrokerList(const MqttConfig &mqtt, const char **hosts, int *ports)
 {
@@ -378,7 +389,9 @@ bool StartMqtt(const Config &config, std::string *error)
     settings.broker_count = BrokerList(mqtt, hosts, ports);
     settings.hosts = hosts;
     settings.ports = ports;
-    settings.client_id = mqtt.client_id.c_str();
+    char one_shot[kDefaultClientIdBytes];
+    OneShotClientId(one_shot);
+    settings.client_id = mqtt.listen_only ? one_shot : mqtt.client_id.c_str();
     settings.username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
     settings.password = mqtt.password_file.empty() ? nullptr : password;
     settings.tls_ca_file = mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str();
@@ -690,10 +703,12 @@ int RemoveRetained(const Config &config)
     const char *hosts[kMaxLinkBrokers];
     int ports[kMaxLinkBrokers];
     int broker_count = BrokerList(mqtt, hosts, ports);
+    char client_id[kDefaultClientIdBytes];
+    OneShotClientId(client_id);
     MqttLinkSettings settings{hosts,
                               ports,
                               broker_count,
-                              nullptr,
+                              client_id,
                               mqtt.username.empty() ? nullptr : mqtt.username.c_str(),
                               mqtt.password_file.empty() ? nullptr : password,
                               mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str(),

@@ -196,7 +196,6 @@ bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seco
         return true;
     Config listening = config;
     listening.mqtt.listen_only = true;
-    listening.mqtt.client_id += "-once";
     listening.metrics_listen.clear();
     listening.fan.mqtt_percentage_topic.clear();
     listening.fan.mqtt_rpm_topic.clear();

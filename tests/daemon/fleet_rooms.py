@@ -122,6 +122,10 @@ def case_remove_while_running(program, work):
         time.sleep(1.5)
         for topic in (hm.DISCOVERY, hm.STATE, hm.AVAILABILITY):
             assert broker.retained(topic, timeout=1) is None, f"{topic} is still retained"
+        # The daemon's configured id once, and the removal's own, within MQTT 3.1.1's 23 bytes.
+        ours = [i for i in client_connections(broker) if not i.startswith("auto-")]
+        assert ours[0] == "fuzzyfand-bathroom" and len(ours) == 2, ours
+        assert ours[1] != ours[0] and len(ours[1]) <= 23, ours
     finally:
         daemon.stop()
         broker.kill()
