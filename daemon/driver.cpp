@@ -1,9 +1,11 @@
 // The three contract functions over one driver state: the daemon, its wait and its mode.
 #include "driver.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 #include "daemon.h"
 #include "event_wait.h"
@@ -20,8 +22,10 @@ struct Driver {
     RunMode mode = RunMode::kDaemon;
     Daemon daemon;
     EventWait wait;
-    bool started = false; // the first cycle has run
-    bool explain = false; // --once --explain
+    bool started = false;               // the first cycle has run
+    bool explain = false;               // --once --explain
+    double last_brought_forward = -1e9; // when an input last brought a cycle forward
+    bool watching_inputs = false;       // the home's input-changed descriptor is in the wait
 };
 
 Driver driver;
@@ -31,6 +35,30 @@ double MonotonicSeconds()
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// react = "input": an input changed beyond its dead band, so the cycle comes now, unless an
+// input brought one forward less than a period ago (then it comes at its time, never more than
+// a period away); the timer starts its period again from the cycle brought forward.
+void OnInputChanged(int fd, void *)
+{
+    uint64_t count;
+    if (read(fd, &count, sizeof count) < 0)
+        return;
+    double now = MonotonicSeconds();
+    if (now - driver.last_brought_forward < driver.config.period)
+        return;
+    driver.last_brought_forward = now;
+    SetWaitPeriod(&driver.wait, driver.config.period);
+    driver.wait.wake_now = true;
+}
+
+// Puts the home's input-changed descriptor into the wait, once.
+void WatchMqttInputs()
+{
+    int fd = HomeInputChangedFd();
+    if (fd >= 0 && !driver.watching_inputs)
+        driver.watching_inputs = AddWaitFd(&driver.wait, fd, OnInputChanged, nullptr);
 }
 
 [[noreturn]] void Stop(int status)
@@ -100,6 +128,7 @@ void Reload()
         // Without the home side its MQTT inputs fail, and the fan runs at full speed.
         if (!StartHome(config, next.fan.kind == std::string("hwmon"), next.fan.has_tach, &error))
             LogLine(LogLevel::kError, "after the reload: %s", error.c_str());
+        WatchMqttInputs();
     }
     if (config.period != driver.config.period)
         SetWaitPeriod(&driver.wait, config.period);
@@ -180,6 +209,7 @@ void InitController(void)
         LogLine(LogLevel::kError, "%s", error.c_str());
         Stop(1);
     }
+    WatchMqttInputs();
     StartLine("started");
     double watchdog = StretchWatchdog(driver.config.period);
     if (watchdog > 0)

@@ -3,7 +3,7 @@
 BUILD_PACKAGES=(g++ cmake make pkgconf libhwy-dev)
 # The daemon reads TOML with toml++ and talks to systemd through libsystemd, to MQTT brokers
 # through libmosquitto, and serves /metrics with cpp-httplib.
-DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-httplib-dev)
+DAEMON_PACKAGES=(libtomlplusplus-dev libsystemd-dev libmosquitto-dev libcpp-httplib-dev libssl-dev)
 TARVELO_PACKAGES=(libsdl2-dev)
 TOOL_PACKAGES=(libpng-dev)
 # ImageMagick reads the SVG icon only with its extra coders, which it merely recommends.
@@ -16,7 +16,7 @@ TEST_PACKAGES=(libbenchmark-dev
     g++-riscv64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu qemu-user
     clang libclang-rt-dev systemd
     mosquitto mosquitto-clients openssl curl prometheus python3 iproute2
-    python3-voluptuous python3-jinja2 debootstrap systemd-container)
+    python3-voluptuous python3-jinja2 debootstrap systemd-container vde2)
 # fuzzyfan-export's tests load each export into fuzzylite, and its command-line program runs the README's example.
 EXPORT_TEST_PACKAGES=(libfuzzylite-dev fuzzylite)
 # The bare-metal Cortex-M builds and their checks: the compiler, newlib, the C++ headers (the

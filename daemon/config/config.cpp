@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 #include <unistd.h>
 
+#include "broker_list.h"
 #include "instance.h"
 #include "listen_address.h"
 #include "mqtt_payload.h"
@@ -20,7 +21,7 @@
 namespace
 {
 
-enum class ValueType { kNumber, kInteger, kString, kPairs };
+enum class ValueType { kNumber, kInteger, kString, kPairs, kStrings };
 
 // Stores a value of the row's type; false with a reason when the value is out of its range.
 using StoreValue = bool (*)(Config *config, const toml::node &value, std::string *why);
@@ -351,10 +352,27 @@ const KeyRow
             {"mqtt", "host", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->mqtt.host = Text(v);
-                 if (!c->mqtt.host.empty() && c->mqtt.host.size() < 200 &&
-                     c->mqtt.host.find_first_of(" /\\\"") == std::string::npos)
+                 if (IsBrokerHost(c->mqtt.host))
                      return true;
                  *why = "must be a host name or address";
+                 return false;
+             }},
+            {"mqtt", "hosts", ValueType::kStrings,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 const toml::array &list = *v.as_array();
+                 c->mqtt.hosts.clear();
+                 for (const toml::node &entry : list) {
+                     std::string host;
+                     int port;
+                     if (!entry.is_string() || !ParseBrokerAddress(Text(entry), 1, &host, &port))
+                         break;
+                     c->mqtt.hosts.push_back(Text(entry));
+                 }
+                 if (!list.empty() && list.size() == c->mqtt.hosts.size() &&
+                     list.size() <= std::size_t(kMaxBrokers))
+                     return true;
+                 *why = "must list 1 to " + std::to_string(kMaxBrokers) +
+                        " brokers as \"host\" or \"host:port\" ([address]:port for IPv6)";
                  return false;
              }},
             {"mqtt", "port", ValueType::kInteger,
@@ -415,6 +433,24 @@ const KeyRow
                  return false;
              }},
 
+            {"mqtt", "react", ValueType::kString,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 std::string text = Text(v);
+                 c->mqtt.react_to_input = text == "input";
+                 if (text == "input" || text == "period")
+                     return true;
+                 *why = "must be \"period\" or \"input\"";
+                 return false;
+             }},
+            {"mqtt", "dead_band", ValueType::kNumber,
+             [](Config *c, const toml::node &v, std::string *why) {
+                 c->mqtt.dead_band = Number(v);
+                 if (c->mqtt.dead_band >= 0 && c->mqtt.dead_band <= 50)
+                     return true;
+                 *why = "must be 0 to 50 (degrees F, or percent of humidity)";
+                 return false;
+             }},
+
             {"metrics", "listen", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->metrics_listen = Text(v);
@@ -443,6 +479,8 @@ const char *TypeName(ValueType type)
         return "a string";
     case ValueType::kPairs:
         return "an array of [pwm, rpm] pairs";
+    case ValueType::kStrings:
+        return "an array of strings";
     }
     return "";
 }
@@ -457,6 +495,7 @@ bool HasType(const toml::node &value, ValueType type)
     case ValueType::kString:
         return value.is_string();
     case ValueType::kPairs:
+    case ValueType::kStrings:
         return value.is_array();
     }
     return false;
@@ -642,11 +681,15 @@ bool CheckMqtt(Config *config, const char *path, std::string *error)
         *error = ConfigFault(path, line, needs, "needs the [mqtt] section");
         return false;
     }
-    const char *missing = mqtt.host.empty()        ? "mqtt.host"
-                          : mqtt.device_id.empty() ? "mqtt.device_id"
-                                                   : nullptr;
+    const char *missing = mqtt.host.empty() && mqtt.hosts.empty() ? "mqtt.host"
+                          : mqtt.device_id.empty()                ? "mqtt.device_id"
+                                                                  : nullptr;
     if (missing) {
-        *error = ConfigFault(path, mqtt.line, missing, "missing key");
+        *error = ConfigFault(path, mqtt.line, missing, "missing key (or hosts)");
+        return false;
+    }
+    if (!mqtt.host.empty() && !mqtt.hosts.empty()) {
+        *error = ConfigFault(path, mqtt.line, "mqtt.hosts", "give either host or hosts");
         return false;
     }
     if (!mqtt.password_file.empty() && mqtt.username.empty()) {
@@ -673,8 +716,24 @@ bool CheckMqtt(Config *config, const char *path, std::string *error)
     }
     if (mqtt.port == 0)
         mqtt.port = mqtt.tls_ca_file.empty() ? 1883 : 8883;
-    if (mqtt.client_id.empty())
-        mqtt.client_id = "fuzzyfand-" + mqtt.device_id;
+    // The list in order, each without a port on the section's port; host and port name the first.
+    mqtt.brokers.clear();
+    if (mqtt.hosts.empty())
+        mqtt.brokers.push_back({mqtt.host, mqtt.port});
+    for (const std::string &entry : mqtt.hosts) {
+        MqttBroker broker;
+        ParseBrokerAddress(entry, mqtt.port, &broker.host, &broker.port);
+        mqtt.brokers.push_back(broker);
+    }
+    mqtt.host = mqtt.brokers[0].host;
+    mqtt.port = mqtt.brokers[0].port;
+    if (mqtt.client_id.empty()) {
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        char id[kDefaultClientIdBytes];
+        DefaultClientId(host, mqtt.device_id.c_str(), id);
+        mqtt.client_id = id;
+    }
     MqttTopics topics;
     if (!MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(),
                         mqtt.discovery_prefix.c_str(), &topics)) {

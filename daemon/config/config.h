@@ -49,20 +49,30 @@ struct FanConfig {
     int line = 0;
 };
 
+// One broker to try: a host name or address, and its port.
+struct MqttBroker {
+    std::string host;
+    int port = 0;
+};
+
 // The MQTT broker and the daemon's own topics, <topic_prefix>/<device_id>/...
 struct MqttConfig {
-    bool enabled = false; // the [mqtt] section is there
-    std::string host;
-    int port = 0; // 0: 1883, or 8883 with TLS
+    bool enabled = false;            // the [mqtt] section is there
+    std::string host;                // after loading: the first broker's
+    int port = 0;                    // 0: 1883, or 8883 with TLS; after loading: the first broker's
+    std::vector<std::string> hosts;  // or several brokers, "host" or "host:port", tried in turn
+    std::vector<MqttBroker> brokers; // after loading: host and port, or the hosts in order
     std::string username;
     std::string password_file;
     std::string tls_ca_file;
-    std::string client_id; // empty: fuzzyfand-<device_id>
+    std::string client_id; // empty: DefaultClientId of the host name and device_id
     std::string topic_prefix = "fuzzyfan";
     std::string device_id;
     std::string discovery_prefix = "homeassistant"; // empty: no discovery
     double stale_after = 300;
-    bool listen_only = false; // not a key: --once only reads its inputs, under its own client id
+    bool react_to_input = false; // react = "input": a cycle as soon as an input changes
+    double dead_band = 0.5;      // by more than this (degrees F, or percent of humidity)
+    bool listen_only = false;    // not a key: --once only reads its inputs, under its own client id
     int line = 0;
 };
 

@@ -1,6 +1,7 @@
 // Building and checking the daemon's topic names.
 #include "mqtt_topics.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,21 @@ bool MakeMqttTopics(const char *topic_prefix, const char *device_id, const char 
         ok = ok && written > 0 && std::size_t(written) < kMqttTopicBytes;
     }
     return ok;
+}
+
+void DefaultClientId(const char *host_name, const char *device_id, char *out)
+{
+    // FNV-1a over "host/device", 64 bits, of which the top 56 are written.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    auto mix = [&hash](const char *text) {
+        for (const char *p = text; *p; p++)
+            hash = (hash ^ static_cast<unsigned char>(*p)) * 0x100000001b3ull;
+    };
+    mix(host_name);
+    mix("/");
+    mix(device_id);
+    std::snprintf(out, kDefaultClientIdBytes, "fuzzyfand%014llx",
+                  static_cast<unsigned long long>(hash >> 8));
 }
 
 bool IsValidDeviceId(const char *device_id)

@@ -22,6 +22,12 @@ struct MqttTopics {
 bool MakeMqttTopics(const char *topic_prefix, const char *device_id, const char *discovery_prefix,
                     MqttTopics *topics);
 
+// The default client_id: "fuzzyfand" and 14 hex digits of a hash of the host name and the
+// device_id, 23 bytes of the letters and digits that every MQTT 3.1.1 broker must accept, so
+// that rooms of one name on two hosts, or two rooms on one host, never share one.
+constexpr std::size_t kDefaultClientIdBytes = 24;
+void DefaultClientId(const char *host_name, const char *device_id, char *out);
+
 // Whether a device_id is usable in topics and unique_ids: 1..64 of [A-Za-z0-9_-].
 bool IsValidDeviceId(const char *device_id);
 // Whether a prefix can start our topics: 1..128 printable ASCII characters without the

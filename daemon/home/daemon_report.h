@@ -35,6 +35,9 @@ struct DaemonReport {
     bool has_rules;
     float strengths[kReportFanSpeedSets];
     float antecedents[kReportRules];
+    // This daemon's random id, which the state carries so that another publisher of the same
+    // device shows; null: none.
+    const char *instance;
 };
 
 // Counts since start. The sensor fault kinds and their names are the caller's; the bad

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/random.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "mqtt_link.h"
 #include "mqtt_state.h"
 #include "mqtt_topics.h"
+#include "room_lock.h"
 #include "secret_file.h"
 #include "sysfs_io.h"
 
@@ -84,6 +86,16 @@ struct Home {
 
     int wake_fd = -1;
     std::thread thread;
+
+    int changed_fd = -1; // an eventfd for react = "input", made once per process
+    bool react = false;
+    double dead_band = 0.5;
+    bool cycle_has[kMqttQuantities] = {}; // what the latest cycle read of each input
+    float cycle_value[kMqttQuantities] = {};
+
+    int room_lock = -1;            // held while this process runs the room
+    char instance[17] = {};        // this process's random id, carried in the state
+    bool duplicate_logged = false; // another publisher of the room's state was said
 };
 
 Home home;
@@ -142,6 +154,25 @@ void PublishPresence()
     PublishOutbox(true);
 }
 
+// The state topic as the broker delivers it: a live message with another instance id than
+// this daemon's comes from a second daemon of the same device_id, which is said once; this
+// daemon then publishes its state again, so that the other one learns of it too.
+void CheckStateInstance(const char *payload, std::size_t size, bool retained)
+{
+    char other[sizeof home.instance];
+    if (retained || !StateInstance(payload, size, other, sizeof other) ||
+        std::strcmp(other, home.instance) == 0 || home.duplicate_logged)
+        return;
+    home.duplicate_logged = true;
+    LogLine(LogLevel::kError,
+            "MQTT topic %s: another fuzzyfand (instance %s; this one is %s) publishes the state "
+            "of device_id \"%s\": two rooms share a device_id, and Home Assistant sees them as "
+            "one device; give each room a device_id of its own. This fan stays under this "
+            "daemon's control",
+            home.topics.state, other, home.instance, home.device_id.c_str());
+    PublishOutbox(true);
+}
+
 void OnConnected(void *)
 {
     {
@@ -152,6 +183,7 @@ void OnConnected(void *)
         MqttLinkSubscribe(home.inputs.topics[i].topic, 0);
     if (home.listen_only)
         return;
+    MqttLinkSubscribe(home.topics.state, 0);
     MqttLinkSubscribe(home.topics.fan_switch, 1);
     MqttLinkSubscribe(home.topics.fan_percentage, 1);
     MqttLinkSubscribe(home.topics.fan_preset, 1);
@@ -223,6 +255,8 @@ void OnMessage(void *, const char *topic, const char *payload, std::size_t size,
             PublishPresence();
         return;
     }
+    if (std::strcmp(topic, home.topics.state) == 0)
+        return CheckStateInstance(payload, size, retained);
     if (std::strcmp(topic, home.topics.fan_switch) == 0)
         return TakeCommand(FanCommandTopic::kSwitch, topic, payload, size, retained, now);
     if (std::strcmp(topic, home.topics.fan_percentage) == 0)
@@ -230,9 +264,20 @@ void OnMessage(void *, const char *topic, const char *payload, std::size_t size,
     if (std::strcmp(topic, home.topics.fan_preset) == 0)
         return TakeCommand(FanCommandTopic::kPreset, topic, payload, size, retained, now);
     MqttInputNote note;
+    bool changed = false;
     {
         std::lock_guard<std::mutex> hold(home.lock);
         TakeMqttInputMessage(&home.inputs, topic, payload, size, now, &note);
+        for (int i = 0; i < kMqttQuantities; i++) {
+            const MqttInput &input = home.inputs.inputs[i];
+            changed = changed || (home.react && input.used && input.has_value &&
+                                  BeyondDeadBand(home.cycle_has[i], home.cycle_value[i],
+                                                 input.value, home.dead_band));
+        }
+    }
+    uint64_t one = 1;
+    if (changed && write(home.changed_fd, &one, sizeof one) < 0) {
+        // A full counter already says that an input changed.
     }
     if (note.log)
         LogLine(LogLevel::kWarning, "%s", note.line);
@@ -291,6 +336,8 @@ bool ReadMqttSource(const SensorSource &source, double *raw, char *why)
     float value;
     if (!ReadMqttInput(home.inputs, quantity, Now(), &value, why, kWhySize))
         return false;
+    home.cycle_has[int(quantity)] = true;
+    home.cycle_value[int(quantity)] = value;
     *raw = value;
     return true;
 }
@@ -300,6 +347,30 @@ PayloadUnit PayloadUnitOf(const SensorConfig &sensor, bool humidity)
     if (humidity)
         return PayloadUnit::kPercent;
     return sensor.file_unit == Unit::kFahrenheit ? PayloadUnit::kFahrenheit : PayloadUnit::kCelsius;
+}
+
+// A client id for a one-shot client (--once, --remove-discovery): "fuzzyfand" and 14 random hex
+// digits, 23 bytes as every MQTT 3.1.1 broker accepts, so that it never takes the daemon's.
+void OneShotClientId(char *out)
+{
+    std::uint64_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+        value = std::uint64_t(Now() * 1e9) ^ std::uint64_t(getpid()) << 40;
+    std::snprintf(out, kDefaultClientIdBytes, "fuzzyfand%014llx",
+                  static_cast<unsigned long long>(value >> 8));
+}
+
+// The configuration's brokers as the link takes them; their count.
+int BrokerList(const MqttConfig &mqtt, const char **hosts, int *ports)
+{
+    int count = 0;
+    for (const MqttBroker &broker : mqtt.brokers) {
+        if (count == kMaxLinkBrokers)
+            break;
+        hosts[count] = broker.host.c_str();
+        ports[count++] = broker.port;
+    }
+    return count;
 }
 
 bool StartMqtt(const Config &config, std::string *error)
@@ -312,10 +383,15 @@ bool StartMqtt(const Config &config, std::string *error)
         *error = std::string("mqtt: password_file ") + why;
         return false;
     }
+    const char *hosts[kMaxLinkBrokers];
+    int ports[kMaxLinkBrokers];
     MqttLinkSettings settings{};
-    settings.host = mqtt.host.c_str();
-    settings.port = mqtt.port;
-    settings.client_id = mqtt.client_id.c_str();
+    settings.broker_count = BrokerList(mqtt, hosts, ports);
+    settings.hosts = hosts;
+    settings.ports = ports;
+    char one_shot[kDefaultClientIdBytes];
+    OneShotClientId(one_shot);
+    settings.client_id = mqtt.listen_only ? one_shot : mqtt.client_id.c_str();
     settings.username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
     settings.password = mqtt.password_file.empty() ? nullptr : password;
     settings.tls_ca_file = mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str();
@@ -360,6 +436,7 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
     report.has_rpm = home.fan_has_tach && !daemon.episodes.tach;
     report.rpm = float(state.measured_rpm);
     report.mode = mode;
+    report.instance = home.instance;
     return report;
 }
 
@@ -387,6 +464,15 @@ std::uint32_t CountFaults(const Daemon &daemon, double now)
 
 bool StartHomeThreads(const Config &config, std::string *error);
 void StopHome();
+
+// 16 hex digits from getrandom, the clock where it has none to give.
+void MakeInstanceId(char *out)
+{
+    std::uint64_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+        value = std::uint64_t(Now() * 1e9) ^ std::uint64_t(getpid()) << 40;
+    std::snprintf(out, sizeof home.instance, "%016llx", static_cast<unsigned long long>(value));
+}
 
 // /metrics with its bearer token, if any; an address beyond loopback is said in the log.
 bool StartMetrics(const Config &config, char *why, std::size_t why_size)
@@ -458,6 +544,19 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.has_read[0] = home.has_read[1] = false;
     home.started_at = Now();
     home.stale_after = config.mqtt.stale_after;
+    home.react = config.mqtt.react_to_input && !config.mqtt.listen_only;
+    home.dead_band = config.mqtt.dead_band;
+    for (bool &has : home.cycle_has)
+        has = false;
+    if (home.changed_fd < 0)
+        home.changed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // One daemon per room on this host; --once only listens and takes no lock.
+    if (home.mqtt && !home.listen_only &&
+        !TakeRoomLock(config.state_dir, config.mqtt.device_id, &home.room_lock, error))
+        return false;
+    if (!home.instance[0])
+        MakeInstanceId(home.instance);
+    home.duplicate_logged = false;
     // The threads started here take no signals: SIGTERM, SIGINT and SIGHUP reach the control
     // loop's signal descriptor, whose handling gives the fan back.
     sigset_t all, before;
@@ -465,8 +564,10 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     pthread_sigmask(SIG_BLOCK, &all, &before);
     bool started = StartHomeThreads(config, error);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (!started)
+    if (!started) {
+        ReleaseRoomLock(&home.room_lock);
         return false;
+    }
     std::lock_guard<std::mutex> hold(home.lock);
     home.running = true;
     return true;
@@ -511,6 +612,7 @@ void StopHome()
     }
     if (home.metrics)
         MetricsHttpStop();
+    ReleaseRoomLock(&home.room_lock);
     std::lock_guard<std::mutex> hold(home.lock);
     home.running = false;
 }
@@ -583,20 +685,14 @@ void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
         Wake();
 }
 
-int RemoveDiscovery(const Config &config)
+// The room's retained topics cleared over one connection; the exit status.
+int RemoveRetained(const Config &config)
 {
     const MqttConfig &mqtt = config.mqtt;
-    if (!mqtt.enabled || mqtt.discovery_prefix.empty()) {
-        LogLine(LogLevel::kError,
-                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
-                config.path.c_str());
-        return 2;
-    }
     MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(), mqtt.discovery_prefix.c_str(),
                    &home.topics);
     static bool removed;
     removed = false;
-    std::string error;
     char password[kMaxSecretBytes] = {};
     char why[512];
     if (!mqtt.password_file.empty() &&
@@ -604,25 +700,38 @@ int RemoveDiscovery(const Config &config)
         LogLine(LogLevel::kError, "mqtt: password_file %s", why);
         return 1;
     }
-    MqttLinkSettings settings{mqtt.host.c_str(),
-                              mqtt.port,
-                              mqtt.client_id.c_str(),
+    const char *hosts[kMaxLinkBrokers];
+    int ports[kMaxLinkBrokers];
+    int broker_count = BrokerList(mqtt, hosts, ports);
+    char client_id[kDefaultClientIdBytes];
+    OneShotClientId(client_id);
+    MqttLinkSettings settings{hosts,
+                              ports,
+                              broker_count,
+                              client_id,
                               mqtt.username.empty() ? nullptr : mqtt.username.c_str(),
                               mqtt.password_file.empty() ? nullptr : password,
                               mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str(),
-                              home.topics.availability,
+                              nullptr,
                               kKeepalive};
-    MqttLinkHandlers handlers{
-        nullptr,
-        [](void *) { removed = MqttLinkPublish(home.topics.discovery_config, "", 0, true); },
-        nullptr, OnLinkLog};
+    MqttLinkHandlers handlers{nullptr,
+                              [](void *) {
+                                  const char *topics[] = {home.topics.discovery_config,
+                                                          home.topics.state,
+                                                          home.topics.availability};
+                                  bool all = true;
+                                  for (const char *topic : topics)
+                                      all = MqttLinkPublish(topic, "", 0, true) && all;
+                                  removed = all;
+                              },
+                              nullptr, OnLinkLog};
     bool ok = MqttLinkStart(settings, handlers, why, sizeof why);
     ForgetSecret(password, sizeof password);
     if (!ok) {
         LogLine(LogLevel::kError, "%s", why);
         return 1;
     }
-    // One connection attempt and its answer, then the empty payload written out.
+    // One connection attempt and its answer, then the empty payloads written out.
     double deadline = Now() + 15;
     while (Now() < deadline) {
         short events = 0;
@@ -642,13 +751,43 @@ int RemoveDiscovery(const Config &config)
                 mqtt.host.c_str(), mqtt.port);
         return 1;
     }
-    LogLine(LogLevel::kInfo, "discovery removed: empty retained payload on %s",
-            home.topics.discovery_config);
+    LogLine(LogLevel::kInfo, "discovery removed: empty retained payloads on %s, %s and %s",
+            home.topics.discovery_config, home.topics.state, home.topics.availability);
     return 0;
 }
 
-const HomeModule kModule = {kHomeModuleVersion, StartHome,       StopHome,      HomeTargetRpm,
-                            PublishCycle,       RemoveDiscovery, ReadMqttSource};
+// --remove-discovery retires the room: while no daemon of it runs on this host (its lock is
+// held meanwhile, so none can start), the empty retained payload on the discovery, state and
+// availability topics, under a client id of its own and without a last will, so that nothing
+// of the room is left on the broker.
+int RemoveDiscovery(const Config &config)
+{
+    const MqttConfig &mqtt = config.mqtt;
+    if (!mqtt.enabled || mqtt.discovery_prefix.empty()) {
+        LogLine(LogLevel::kError,
+                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
+                config.path.c_str());
+        return 2;
+    }
+    std::string error;
+    int room_lock = -1;
+    if (!TakeRoomLock(config.state_dir, mqtt.device_id, &room_lock, &error)) {
+        LogLine(LogLevel::kError, "discovery not removed: %s; stop that daemon first",
+                error.c_str());
+        return 1;
+    }
+    int status = RemoveRetained(config);
+    ReleaseRoomLock(&room_lock);
+    return status;
+}
+
+int InputChangedFd()
+{
+    return home.changed_fd;
+}
+
+const HomeModule kModule = {kHomeModuleVersion, StartHome,       StopHome,       HomeTargetRpm,
+                            PublishCycle,       RemoveDiscovery, ReadMqttSource, InputChangedFd};
 
 } // namespace
 

@@ -12,7 +12,7 @@
 #include "sensor_source.h"
 
 // Raised whenever the table or the types it passes change, so that a stale module is refused.
-constexpr int kHomeModuleVersion = 3;
+constexpr int kHomeModuleVersion = 4;
 
 struct HomeModule {
     int version;
@@ -23,6 +23,9 @@ struct HomeModule {
     void (*publish_cycle)(const Daemon &daemon, const CycleExplanation *rules);
     int (*remove_discovery)(const Config &config);
     bool (*read_input)(const SensorSource &source, double *raw, char *why);
+    // react = "input": readable when an MQTT input has changed beyond the dead band; one
+    // descriptor for the life of the process, or -1.
+    int (*input_changed_fd)();
 };
 
 // The one symbol the module exports.

@@ -57,6 +57,14 @@ struct MqttInputNote {
 bool TakeMqttInputMessage(MqttInputs *inputs, const char *topic, const char *payload,
                           std::size_t size, double now, MqttInputNote *note);
 
+// react = "input": whether a value differs from the one the last cycle read by more than the
+// dead band, so that a cycle is due now; one the cycle has not read yet always is.
+inline bool BeyondDeadBand(bool cycle_has_value, float cycle_value, float value, double dead_band)
+{
+    double change = double(value) - double(cycle_value);
+    return !cycle_has_value || change > dead_band || -change > dead_band;
+}
+
 // The input's value for the cycle at now; false with the reason when it has none yet or the
 // last one is older than stale_after.
 bool ReadMqttInput(const MqttInputs &inputs, MqttQuantity quantity, double now, float *value,

@@ -28,15 +28,28 @@ inline double NextReconnectDelay(double delay)
     return next > kMaxReconnectDelay ? kMaxReconnectDelay : next;
 }
 
+// The wait actually taken for a backoff step: spread from 0.5x to 1.5x by unit (a random number
+// in [0, 1)), so that rooms that lost one broker together do not come back in one instant;
+// never beyond kMaxReconnectDelay.
+inline double SpreadReconnectDelay(double delay, double unit)
+{
+    double spread = delay * (0.5 + unit);
+    return spread > kMaxReconnectDelay ? kMaxReconnectDelay : spread;
+}
+
+// The most brokers the link tries in turn.
+constexpr int kMaxLinkBrokers = 8;
+
 struct MqttLinkSettings {
-    const char *host;
-    int port;
-    const char *client_id;
-    const char *username;    // null: none
-    const char *password;    // null: none; the backend copies it, the caller then wipes its own
-    const char *tls_ca_file; // null: no TLS
-    const char *will_topic;  // gets "offline", retained, when the connection dies; null: none
-    int keepalive;           // seconds
+    const char *const *hosts; // the brokers, tried in turn from the first, each failed attempt
+    const int *ports;         // or lost connection moving on to the next
+    int broker_count;         // 1..kMaxLinkBrokers
+    const char *client_id;    // null: one the library makes up (a one-shot client)
+    const char *username;     // null: none
+    const char *password;     // null: none; the backend copies it, the caller then wipes its own
+    const char *tls_ca_file;  // null: no TLS
+    const char *will_topic;   // gets "offline", retained, when the connection dies; null: none
+    int keepalive;            // seconds
 };
 
 // What the link tells the daemon; called from inside MqttLinkHandle and MqttLinkTick.

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
 #include <time.h>
 
 namespace
@@ -17,6 +20,8 @@ namespace
 // A TCP connect, TLS handshake and CONNACK together get this long before the attempt counts
 // as failed.
 constexpr double kConnectTimeout = 10.0;
+// How long a stop waits for the broker to acknowledge the last publishes.
+constexpr double kCloseWait = 1.0;
 
 enum class LinkState { kIdle, kConnecting, kConnected };
 
@@ -41,12 +46,15 @@ constexpr int kRefusalSlots = 16;
 struct MosquittoLink {
     mosquitto *client;
     MqttLinkHandlers handlers;
-    char host[256];
+    char host[256]; // the broker of the current attempt
     int port;
+    char hosts[kMaxLinkBrokers][256];
+    int ports[kMaxLinkBrokers];
+    int broker_count;
+    int broker; // the index of the current one
     int keepalive;
     char will_topic[256];
     LinkState state;
-    bool started_once;
     bool ever_connected;
     double delay;
     double next_attempt;
@@ -55,8 +63,11 @@ struct MosquittoLink {
     char logged_failure[256]; // the failure this episode logged; empty while connected
     char library_error[256];  // the library's latest error line (OpenSSL's reasons among them)
     char client_id[256];
-    int protocol; // MQTT_PROTOCOL_V5 until the broker says it does not speak it
+    bool tls;
+    std::uint64_t random; // the jitter's xorshift state, seeded per process from getrandom
+    int protocol;         // MQTT_PROTOCOL_V5 until the broker says it does not speak it
     double connected_at;
+    int unacknowledged;    // publishes of this connection that the broker has not acknowledged
     bool stable;           // the connection has held for kStableConnection
     bool announced;        // "connected" is logged for this episode
     int short_connections; // connections in a row that ended before they were stable
@@ -74,6 +85,17 @@ double MonotonicNow()
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A number in [0, 1) from the link's own generator.
+double UnitRandom()
+{
+    std::uint64_t x = link.random;
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    link.random = x;
+    return double(x >> 11) * 0x1.0p-53;
 }
 
 void Log(int priority, const char *line)
@@ -102,7 +124,8 @@ void NoteFailure(const char *reason)
     }
     double now = MonotonicNow();
     link.state = LinkState::kIdle;
-    link.next_attempt = now + link.delay;
+    link.broker = (link.broker + 1) % link.broker_count;
+    link.next_attempt = now + SpreadReconnectDelay(link.delay, UnitRandom());
     link.delay = NextReconnectDelay(link.delay);
 }
 
@@ -141,6 +164,7 @@ void OnConnect(mosquitto *, void *, int rc, int, const mosquitto_property *)
     }
     link.state = LinkState::kConnected;
     link.connected_at = MonotonicNow();
+    link.unacknowledged = 0;
     link.stable = false;
     if (link.ever_connected)
         link.reconnects++;
@@ -271,6 +295,8 @@ void OnSubscribe(mosquitto *, void *, int mid, int count, const int *granted,
 void OnPublish(mosquitto *, void *, int mid, int reason, const mosquitto_property *)
 {
     const Pending *pending = Recall(mid, false);
+    if (link.unacknowledged > 0)
+        link.unacknowledged--;
     if (pending)
         NoteAnswer(*pending, reason, reason >= 0x80);
 }
@@ -291,22 +317,76 @@ void OnLibraryLog(mosquitto *, void *, int level, const char *line)
         std::snprintf(link.library_error, sizeof link.library_error, "%s", line);
 }
 
+// The TLS session of the attempt while its handshake is not done, else null. libmosquitto 2.0
+// resumes a handshake only from mosquitto_loop_read (its loop_write waits for it to end), so
+// the link polls for what OpenSSL waits on and reads when the socket is ready.
+SSL *PendingHandshake()
+{
+    if (!link.tls || link.state != LinkState::kConnecting || mosquitto_socket(link.client) < 0)
+        return nullptr;
+    SSL *ssl = static_cast<SSL *>(mosquitto_ssl_get(link.client));
+    return ssl && !SSL_is_init_finished(ssl) ? ssl : nullptr;
+}
+
+// One step of the handshake; once it is done the CONNECT that waited for it goes out. A socket
+// whose TCP connect failed ends the attempt with the system's reason.
+int StepHandshake(short revents)
+{
+    int fd = mosquitto_socket(link.client);
+    if (revents & (POLLERR | POLLHUP)) {
+        int fault = 0;
+        socklen_t size = sizeof fault;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &fault, &size) == 0 && fault != 0) {
+            errno = fault;
+            return MOSQ_ERR_ERRNO;
+        }
+    }
+    int rc = mosquitto_loop_read(link.client, 1);
+    if (rc == MOSQ_ERR_SUCCESS && !PendingHandshake() && link.state == LinkState::kConnecting)
+        rc = mosquitto_loop_write(link.client, 1);
+    return rc;
+}
+
 void Attempt(double now)
 {
     link.library_error[0] = 0;
     link.attempt_started = now;
     link.state = LinkState::kConnecting;
     errno = 0;
-    int rc = link.started_once
-                 ? mosquitto_reconnect_async(link.client)
-                 : mosquitto_connect_async(link.client, link.host, link.port, link.keepalive);
-    link.started_once = true;
+    std::snprintf(link.host, sizeof link.host, "%s", link.hosts[link.broker]);
+    link.port = link.ports[link.broker];
+    int rc = mosquitto_connect_async(link.client, link.host, link.port, link.keepalive);
     if (rc == MOSQ_ERR_SUCCESS)
         return;
     char reason[200];
     std::snprintf(reason, sizeof reason, "cannot connect: %s",
                   rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
     NoteFailure(reason);
+}
+
+// Reads and writes until the broker has acknowledged every publish, for at most kCloseWait:
+// libmosquitto closes the socket as soon as the DISCONNECT is written, and a socket closed with
+// acknowledgements still unread sends a reset, which makes the broker drop the publishes and
+// the DISCONNECT it had not read yet (mosquitto 2.0 logs it as "out of memory").
+void AwaitAcknowledgements()
+{
+    double deadline = MonotonicNow() + kCloseWait;
+    while (link.unacknowledged > 0 && link.state == LinkState::kConnected) {
+        double left = deadline - MonotonicNow();
+        int fd = mosquitto_socket(link.client);
+        if (left <= 0 || fd < 0)
+            return;
+        pollfd poller = {fd, short(POLLIN | (mosquitto_want_write(link.client) ? POLLOUT : 0)), 0};
+        if (poll(&poller, 1, int(left * 1000) + 1) <= 0)
+            continue;
+        int rc = MOSQ_ERR_SUCCESS;
+        if (poller.revents & (POLLIN | POLLERR | POLLHUP))
+            rc = mosquitto_loop_read(link.client, 1);
+        if (rc == MOSQ_ERR_SUCCESS && (poller.revents & POLLOUT))
+            rc = mosquitto_loop_write(link.client, 1);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return;
+    }
 }
 
 } // namespace
@@ -320,14 +400,26 @@ bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &han
     }
     link = MosquittoLink{};
     link.handlers = handlers;
-    std::snprintf(link.host, sizeof link.host, "%s", settings.host);
+    link.broker_count = settings.broker_count < 1                 ? 1
+                        : settings.broker_count > kMaxLinkBrokers ? kMaxLinkBrokers
+                                                                  : settings.broker_count;
+    for (int i = 0; i < link.broker_count; i++) {
+        std::snprintf(link.hosts[i], sizeof link.hosts[i], "%s", settings.hosts[i]);
+        link.ports[i] = settings.ports[i];
+    }
+    std::snprintf(link.host, sizeof link.host, "%s", link.hosts[0]);
+    link.port = link.ports[0];
     std::snprintf(link.will_topic, sizeof link.will_topic, "%s",
                   settings.will_topic ? settings.will_topic : "");
-    link.port = settings.port;
     link.keepalive = settings.keepalive;
     link.delay = kFirstReconnectDelay;
     link.protocol = MQTT_PROTOCOL_V5;
-    std::snprintf(link.client_id, sizeof link.client_id, "%s", settings.client_id);
+    link.tls = settings.tls_ca_file != nullptr;
+    if (getrandom(&link.random, sizeof link.random, GRND_NONBLOCK) != sizeof link.random)
+        link.random = std::uint64_t(MonotonicNow() * 1e9);
+    link.random |= 1; // xorshift never leaves zero
+    std::snprintf(link.client_id, sizeof link.client_id, "%s",
+                  settings.client_id ? settings.client_id : "(made up by the library)");
     link.client = mosquitto_new(settings.client_id, true, nullptr);
     if (!link.client) {
         std::snprintf(error, error_size, "MQTT: cannot create the client: %s",
@@ -372,8 +464,10 @@ void MqttLinkStop()
     if (!link.client)
         return;
     if (link.state == LinkState::kConnected) {
-        if (link.will_topic[0])
-            mosquitto_publish(link.client, nullptr, link.will_topic, 7, "offline", 1, true);
+        if (link.will_topic[0] && mosquitto_publish(link.client, nullptr, link.will_topic, 7,
+                                                    "offline", 1, true) == MOSQ_ERR_SUCCESS)
+            link.unacknowledged++;
+        AwaitAcknowledgements();
         link.state = LinkState::kIdle;
         mosquitto_disconnect(link.client);
         // The DISCONNECT and the last publish go out now; the socket is non-blocking, so a
@@ -393,6 +487,11 @@ int MqttLinkPollFd(short *events)
     int fd = mosquitto_socket(link.client);
     if (fd < 0)
         return -1;
+    if (SSL *ssl = PendingHandshake()) {
+        // Only what the handshake waits for: the queued CONNECT cannot be written before it ends.
+        *events = SSL_want_read(ssl) ? POLLIN : POLLOUT;
+        return fd;
+    }
     *events = POLLIN;
     if (mosquitto_want_write(link.client))
         *events |= POLLOUT;
@@ -405,10 +504,14 @@ void MqttLinkHandle(short revents, double now)
     if (!link.client || link.state == LinkState::kIdle)
         return;
     int rc = MOSQ_ERR_SUCCESS;
-    if (revents & (POLLIN | POLLERR | POLLHUP))
-        rc = mosquitto_loop_read(link.client, 1);
-    if (rc == MOSQ_ERR_SUCCESS && link.state != LinkState::kIdle && (revents & POLLOUT))
-        rc = mosquitto_loop_write(link.client, 1);
+    if (PendingHandshake()) {
+        rc = StepHandshake(revents);
+    } else {
+        if (revents & (POLLIN | POLLERR | POLLHUP))
+            rc = mosquitto_loop_read(link.client, 1);
+        if (rc == MOSQ_ERR_SUCCESS && link.state != LinkState::kIdle && (revents & POLLOUT))
+            rc = mosquitto_loop_write(link.client, 1);
+    }
     // A failure the library has not reported through its disconnect callback (a refused TLS
     // handshake among them) ends the attempt now rather than at the connect timeout.
     if (rc != MOSQ_ERR_SUCCESS && link.state != LinkState::kIdle) {
@@ -493,6 +596,7 @@ bool MqttLinkPublish(const char *topic, const char *payload, std::size_t size, b
     if (mosquitto_publish(link.client, &mid, topic, int(size), payload, 1, retain) !=
         MOSQ_ERR_SUCCESS)
         return false;
+    link.unacknowledged++;
     Remember(mid, false, topic);
     return true;
 }

@@ -1,6 +1,9 @@
 // The state JSON, one cycle's values.
 #include "mqtt_state.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "text_buffer.h"
 
 static void AppendNumber(TextBuffer *text, const char *name, bool present, double value)
@@ -45,6 +48,27 @@ std::size_t BuildStateJson(const DaemonReport &report, bool fan_has_pwm, bool fa
             AppendText(&text, "%s%.4f", i ? "," : "", double(report.antecedents[i]));
         AppendText(&text, "]");
     }
+    if (report.instance) {
+        AppendText(&text, ",\"instance\":");
+        AppendJsonString(&text, report.instance);
+    }
     AppendText(&text, "}");
     return text.overflowed ? 0 : text.length;
+}
+
+bool StateInstance(const char *payload, std::size_t size, char *out, std::size_t out_size)
+{
+    static const char kKey[] = "\"instance\":\"";
+    const char *end = payload + size;
+    const char *at = std::search(payload, end, kKey, kKey + sizeof kKey - 1);
+    if (at == end)
+        return false;
+    at += sizeof kKey - 1;
+    const char *close = std::find(at, end, '"');
+    std::size_t length = std::size_t(close - at);
+    if (close == end || length == 0 || length >= out_size)
+        return false;
+    std::memcpy(out, at, length);
+    out[length] = 0;
+    return true;
 }

@@ -2,7 +2,8 @@
 // {"temperature_f":72.00,"humidity":45.00,"target_rpm":613.89,"percentage":36,"pwm":96,
 //  "rpm":612.00,"mode":"auto","fault":null,"strengths":{"low":0.4500,"med":0.3000,
 //  "high":0.1000},"rules":[0.0000,0.3000,...]}; a value that does not exist is null, pwm and
-// rpm are left out where the fan has none, and the rule strengths while a fault holds.
+// rpm are left out where the fan has none, and the rule strengths while a fault holds; the
+// daemon's "instance" id closes it.
 #ifndef DAEMON_MQTT_STATE_H
 #define DAEMON_MQTT_STATE_H
 
@@ -17,5 +18,8 @@ constexpr std::size_t kStateJsonBytes = 512;
 // less than that does not change the text.
 std::size_t BuildStateJson(const DaemonReport &report, bool fan_has_pwm, bool fan_has_tach,
                            char *out);
+
+// The instance id of a state payload into out; false when it has none or it does not fit.
+bool StateInstance(const char *payload, std::size_t size, char *out, std::size_t out_size);
 
 #endif

@@ -148,7 +148,7 @@ void StopHome()
 bool SameHomeConfig(const Config &a, const Config &b)
 {
     const MqttConfig &x = a.mqtt, &y = b.mqtt;
-    return x.enabled == y.enabled && x.host == y.host && x.port == y.port &&
+    return x.enabled == y.enabled && x.host == y.host && x.port == y.port && x.hosts == y.hosts &&
            x.username == y.username && x.password_file == y.password_file &&
            x.tls_ca_file == y.tls_ca_file && x.client_id == y.client_id &&
            x.topic_prefix == y.topic_prefix && x.device_id == y.device_id &&
@@ -162,7 +162,13 @@ bool SameHomeConfig(const Config &a, const Config &b)
            a.fan.mqtt_percentage_topic == b.fan.mqtt_percentage_topic &&
            a.fan.mqtt_rpm_topic == b.fan.mqtt_rpm_topic && a.fan.rpm_at_0 == b.fan.rpm_at_0 &&
            a.fan.rpm_at_100 == b.fan.rpm_at_100 && a.fan.manual_timeout == b.fan.manual_timeout &&
-           a.fan.has_hwmon() == b.fan.has_hwmon() && a.fan.tach.empty() == b.fan.tach.empty();
+           a.fan.has_hwmon() == b.fan.has_hwmon() && a.fan.tach.empty() == b.fan.tach.empty() &&
+           x.react_to_input == y.react_to_input && x.dead_band == y.dead_band;
+}
+
+int HomeInputChangedFd()
+{
+    return module ? module->input_changed_fd() : -1;
 }
 
 float HomeTargetRpm(float controller_rpm, double now)
@@ -190,7 +196,6 @@ bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seco
         return true;
     Config listening = config;
     listening.mqtt.listen_only = true;
-    listening.mqtt.client_id += "-once";
     listening.metrics_listen.clear();
     listening.fan.mqtt_percentage_topic.clear();
     listening.fan.mqtt_rpm_topic.clear();

@@ -35,10 +35,14 @@ float HomeTargetRpm(float controller_rpm, double now);
 // After every cycle: the state when it changed, the MQTT fan's outputs, the metrics.
 void PublishCycle(const Daemon &daemon);
 
-// --once: where an input is an MQTT topic, listens (publishing nothing, under a client id of
-// its own) until every input has a reading or seconds have passed.
+// --once: where an input is an MQTT topic, listens (publishing nothing, under a random client
+// id of its own) until every input has a reading or seconds have passed.
 bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seconds,
                          std::string *error);
+
+// react = "input": a descriptor that becomes readable when an MQTT input changed beyond the
+// dead band (the same one for the life of the process), or -1 without the home module.
+int HomeInputChangedFd();
 
 // --remove-discovery: publishes the empty retained discovery payload; the exit status.
 int RemoveDiscovery(const Config &config);

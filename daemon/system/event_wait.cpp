@@ -78,6 +78,10 @@ WakeReason WaitForWake(EventWait *wait)
         for (int i = 0; i < wait->extra_count; i++)
             if (fds[2 + i].revents & (POLLIN | POLLHUP | POLLERR))
                 wait->extra[i].on_ready(wait->extra[i].fd, wait->extra[i].context);
+        if (wait->wake_now) {
+            wait->wake_now = false;
+            return WakeReason::kPeriod;
+        }
         if (fds[1].revents & POLLIN) {
             uint64_t expirations;
             if (read(wait->timer_fd, &expirations, sizeof expirations) ==

@@ -22,6 +22,8 @@ struct EventWait {
     ExtraFd extra[kMaxExtraFds];
     int extra_count = 0;
     int signal = 0; // the last signal that woke the wait
+    // Set by an extra descriptor's on_ready: the wait ends at once, as if the period had come.
+    bool wake_now = false;
 };
 
 // Blocks SIGTERM, SIGINT and SIGHUP for the process and opens the timer and the signal

@@ -8,7 +8,8 @@ add_executable(daemon_home_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_secret_file.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_metrics_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_metrics_access.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_home_boundaries.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/test_home_boundaries.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_fleet.cpp)
 target_link_libraries(daemon_home_tests PRIVATE test_main test_support daemon_home)
 gtest_discover_tests(daemon_home_tests)
 
@@ -58,7 +59,8 @@ endif()
 
 # The configuration's MQTT and metrics keys, through the daemon's own parser.
 if(TARGET fuzzyfand_core)
-    add_executable(fuzzyfand_home_config_tests ${CMAKE_CURRENT_LIST_DIR}/test_home_config.cpp)
+    add_executable(fuzzyfand_home_config_tests ${CMAKE_CURRENT_LIST_DIR}/test_home_config.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/test_fleet_config.cpp)
     target_link_libraries(fuzzyfand_home_config_tests PRIVATE test_main fuzzyfand_core)
     gtest_discover_tests(fuzzyfand_home_config_tests)
 endif()
@@ -90,3 +92,5 @@ if(Python3_FOUND AND TARGET fuzzyfand)
         set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
     endwhile()
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/fleet.cmake)

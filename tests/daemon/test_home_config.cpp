@@ -43,7 +43,9 @@ TEST(HomeConfig, AValidFileGetsItsDefaults)
     EXPECT_FALSE(config.fan.has_hwmon());
     EXPECT_TRUE(config.mqtt.enabled);
     EXPECT_EQ(config.mqtt.port, 1883);
-    EXPECT_EQ(config.mqtt.client_id, "fuzzyfand-bathroom");
+    // The default is unique per host and room, within MQTT 3.1.1's 23 bytes.
+    EXPECT_EQ(config.mqtt.client_id.size(), 23u);
+    EXPECT_EQ(config.mqtt.client_id.compare(0, 9, "fuzzyfand"), 0);
     EXPECT_EQ(config.mqtt.topic_prefix, "fuzzyfan");
     EXPECT_EQ(config.mqtt.discovery_prefix, "homeassistant");
     EXPECT_EQ(config.mqtt.stale_after, 300);
