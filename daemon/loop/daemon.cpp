@@ -207,8 +207,9 @@ static void KeepControl(Daemon *daemon)
     int lost_mode;
     char why[kWhySize];
     bool ok = daemon->fan.keep_control(&daemon->fan, &lost_mode, why);
-    if (!ok)
+    if (!ok && !daemon->episodes.control)
         LogLine(LogLevel::kError, "cannot keep manual mode: %s", why);
+    daemon->episodes.control = !ok;
     if (lost_mode >= 0) {
         if (daemon->state.time - daemon->episodes.control_lost_at >= kControlLogInterval)
             LogLine(LogLevel::kWarning,

@@ -3,6 +3,7 @@
 #include "kept_devices.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "fan_lock.h"
 #include "log.h"
@@ -30,6 +31,14 @@ bool FindSensorAgain(const Config &config, const SensorConfig &sensor, Quantity 
     return true;
 }
 
+// Whether the descriptor fd is open on the file at path.
+static bool SameFile(int fd, const std::string &path)
+{
+    struct stat open_file, named;
+    return fd >= 0 && fstat(fd, &open_file) == 0 && stat(path.c_str(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
 void FindFanAgain(Daemon *daemon)
 {
     FanSink &fan = daemon->fan;
@@ -39,15 +48,22 @@ void FindFanAgain(Daemon *daemon)
     std::string error;
     if (!OpenHwmonPwmSink(daemon->config, &found, &error) || found.pwm_path == fan.pwm_path)
         return;
-    int lock = LockFan(found.pwm_path, &error);
+    // A folder only renamed keeps its files, and with them the lock already held.
+    bool same = SameFile(fan.lock_fd, found.pwm_path);
+    int lock = same ? fan.lock_fd : LockFan(found.pwm_path, &error);
     if (lock < 0 ||
         (daemon->controlling && !RepathFanState(fan.state_path, found.pwm_path, &error))) {
-        LogLine(LogLevel::kError, "fan came back as %s but cannot be taken there: %s",
-                found.description.c_str(), error.c_str());
-        UnlockFan(lock);
+        static std::string last_refusal;
+        if (error != last_refusal)
+            LogLine(LogLevel::kError, "fan came back as %s but cannot be taken there: %s",
+                    found.description.c_str(), error.c_str());
+        last_refusal = error;
+        if (!same)
+            UnlockFan(lock);
         return;
     }
-    UnlockFan(fan.lock_fd);
+    if (!same)
+        UnlockFan(fan.lock_fd);
     CloseFanFiles(&fan);
     fan.lock_fd = lock;
     fan.pwm_path = found.pwm_path;

@@ -83,8 +83,11 @@ static bool KeepControl(FanSink *sink, int *lost_mode, char *why)
     int mode, pwm;
     *lost_mode = -1;
     sink->foreign_pwm = -1;
-    if (!ReadKeptWhole(sink->enable_path, &sink->enable_file, &mode, why))
+    if (!ReadKeptWhole(sink->enable_path, &sink->enable_file, &mode, why)) {
+        // A fan whose mode cannot be read is written again, so that a write fault shows too.
+        sink->written_pwm = -1;
         return false;
+    }
     if (mode != kManualMode) {
         *lost_mode = mode;
         // Some drivers set a pwm of their own with the mode, so the pwm is written again too.
