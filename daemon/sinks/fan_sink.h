@@ -21,6 +21,7 @@ struct FanSink {
     // The files read every cycle, kept open; the pwm is written only when it changes.
     KeptFile enable_file, pwm_file, tach_file;
     int written_pwm = -1; // the pwm last written, -1 when the next one must be written anyway
+    int shown_pwm = -1;   // what the pwm file read back after that write, -1 before the first read
     int foreign_pwm = -1; // a pwm another program wrote, found by the last keep_control
 
     // Saves the fan's own settings and sets manual mode.

@@ -2,6 +2,7 @@
 // These two files and the sink's own state file are the only files the daemon writes.
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "fan_lock.h"
@@ -11,6 +12,8 @@
 #include "sysfs_io.h"
 
 constexpr int kManualMode = 1;
+// Chips with 6 or 7 pwm bits read a written pwm back rounded down, by up to 3.
+constexpr int kPwmRounding = 3;
 
 static bool ReadWholeNumber(const std::string &path, int *value, char *why)
 {
@@ -100,7 +103,10 @@ static bool KeepControl(FanSink *sink, int *lost_mode, char *why)
         sink->written_pwm = -1;
         return false;
     }
-    if (pwm != sink->written_pwm) {
+    // The first read after a write shows how the chip keeps that pwm; later ones must match it.
+    if (sink->shown_pwm < 0 && std::abs(pwm - sink->written_pwm) <= kPwmRounding)
+        sink->shown_pwm = pwm;
+    if (pwm != sink->shown_pwm) {
         sink->foreign_pwm = pwm;
         sink->written_pwm = -1;
     }
@@ -116,6 +122,7 @@ static bool WritePwm(FanSink *sink, int pwm, char *why)
     sink->pwm_file.missing = !ok && errno == ENOENT;
     if (ok)
         sink->written_pwm = pwm;
+    sink->shown_pwm = -1;
     return ok;
 }
 

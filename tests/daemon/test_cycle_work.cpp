@@ -2,6 +2,8 @@
 // put back, and the daemon wakes once a period, with a systemd watchdog as without one.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -65,6 +67,41 @@ TEST_F(CycleWork, PwmAnotherProgramWroteIsPutBack)
     }
     EXPECT_EQ(CountOf(daemon.Err(), "pwm2 was set to 33 by another program"), 1) << daemon.Err();
     EXPECT_EQ(CountOf(daemon.Err(), "by another program"), 1) << "logged once a minute";
+    StopAndExpectRestored(&daemon);
+}
+
+// A chip with 6 pwm bits keeps a written pwm rounded down to a multiple of 4, which reads back
+// so: the daemon takes that for its own write, neither rewriting it nor blaming another program.
+TEST_F(CycleWork, PwmThatTheChipRoundsIsNotWrittenAgain)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> unrounded_writes{0};
+    int watch = WatchPwmWrites();
+    std::thread chip([&] {
+        pollfd ready{watch, POLLIN, 0};
+        while (!stop)
+            if (poll(&ready, 1, 20) > 0 && CountWrites(watch) > 0) {
+                int pwm = ReadInt(fan_dir + "/pwm2");
+                if (pwm % 4 != 0) {
+                    unrounded_writes++;
+                    WriteText(fan_dir + "/pwm2", std::to_string(pwm & ~3) + "\n");
+                }
+            }
+    });
+    // This map gives a pwm of 129 for 72 F and 45 %, which the chip keeps as 128.
+    std::string config = ConfigText("", 0.1);
+    config.replace(config.find("1500]"), 4, "1490");
+    WriteText(config_path, config);
+    Process daemon;
+    bool controlling = StartControlling(&daemon);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    stop = true;
+    chip.join();
+    close(watch);
+    ASSERT_TRUE(controlling) << daemon.Err();
+    EXPECT_EQ(Pwm() % 4, 0);
+    EXPECT_EQ(unrounded_writes, 1) << "the daemon wrote its pwm again";
+    EXPECT_EQ(CountOf(daemon.Err(), "by another program"), 0) << daemon.Err();
     StopAndExpectRestored(&daemon);
 }
 
