@@ -46,10 +46,13 @@ void FindFanAgain(Daemon *daemon)
         return;
     FanSink found;
     std::string error;
-    if (!OpenHwmonPwmSink(daemon->config, &found, &error) || found.pwm_path == fan.pwm_path)
+    if (!OpenHwmonPwmSink(daemon->config, &found, &error))
         return;
-    // A folder only renamed keeps its files, and with them the lock already held.
+    // A folder only renamed keeps its files, and with them the lock already held; a device that
+    // came back under its old number has new files, which the lock must move to.
     bool same = SameFile(fan.lock_fd, found.pwm_path);
+    if (same && found.pwm_path == fan.pwm_path)
+        return;
     int lock = same ? fan.lock_fd : LockFan(found.pwm_path, &error);
     if (lock < 0 ||
         (daemon->controlling && !RepathFanState(fan.state_path, found.pwm_path, &error))) {

@@ -59,7 +59,18 @@ TEST_F(Renumbered, SensorIsHeldAtMaxPwmThenReadUnderItsNewNumber)
     StopAndExpectRestored(&daemon);
 }
 
-class RenumberedFan : public Renumbered, public ::testing::WithParamInterface<bool>
+struct Comeback {
+    const char *name;
+    int number;     // the hwmonN the fan comes back as; it was hwmon3
+    bool new_files; // the driver made its files again rather than the folder being renamed
+};
+
+void PrintTo(const Comeback &comeback, std::ostream *out)
+{
+    *out << comeback.name;
+}
+
+class RenumberedFan : public Renumbered, public ::testing::WithParamInterface<Comeback>
 {
 };
 
@@ -76,9 +87,10 @@ TEST_P(RenumberedFan, IsDrivenAndRestoredAtItsNewNumberAndStaysLocked)
     // The driver comes back from the resume with the chip's own settings.
     WriteText(away + "/pwm2_enable", std::to_string(kOwnEnable) + "\n");
     WriteText(away + "/pwm2", "255\n");
-    fan_dir = Return(away, "nct6775.656", 9, GetParam());
+    fan_dir = Return(away, "nct6775.656", GetParam().number, GetParam().new_files);
     ASSERT_TRUE(WaitUntil([&] { return Enable() == 1 && Pwm() == controlled; }, 3)) << daemon.Err();
-    EXPECT_EQ(CountOf(daemon.Err(), "fan came back as nct6775 hwmon9 (nct6775.656) pwm2"), 1)
+    std::string entry = "hwmon" + std::to_string(GetParam().number);
+    EXPECT_EQ(CountOf(daemon.Err(), "fan came back as nct6775 " + entry + " (nct6775.656) pwm2"), 1)
         << daemon.Err();
     EXPECT_EQ(ReadText(StateFile()), "enable=" + std::to_string(kOwnEnable) + "\npwm=" +
                                          std::to_string(kOwnPwm) + "\npath=" + fan_dir + "/pwm2\n");
@@ -91,9 +103,12 @@ TEST_P(RenumberedFan, IsDrivenAndRestoredAtItsNewNumberAndStaysLocked)
     StopAndExpectRestored(&daemon);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RenumberedFan, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "NewFiles" : "SameFilesRenamed");
+INSTANTIATE_TEST_SUITE_P(Comebacks, RenumberedFan,
+                         ::testing::Values(Comeback{"SameFilesUnderAnotherNumber", 9, false},
+                                           Comeback{"NewFilesUnderAnotherNumber", 9, true},
+                                           Comeback{"NewFilesUnderItsOldNumber", 3, true}),
+                         [](const ::testing::TestParamInfo<Comeback> &info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace
