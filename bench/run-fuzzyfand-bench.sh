@@ -53,7 +53,8 @@ chmod 644 "$work/fuzzyfand.toml"
 "$build/daemon/fuzzyfand" --config "$work/fuzzyfand.toml" 2>"$work/log" &
 pid=$!
 sleep 1
-switches() { awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$pid/status"; }
+# Wake-ups are the switches the daemon asked for by blocking; preemptions on a busy machine are not.
+switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/status"; }
 before=$(switches)
 sleep 5
 after=$(switches)
@@ -62,4 +63,4 @@ kill -TERM "$pid"
 wait "$pid"
 pid=
 echo "peak resident memory (VmHWM): $peak"
-echo "wake-ups per period: $(awk -v d=$((after - before)) 'BEGIN { printf "%.2f", d / 50 }') ($((after - before)) context switches in 50 periods)"
+echo "wake-ups per period: $(awk -v d=$((after - before)) 'BEGIN { printf "%.2f", d / 50 }') ($((after - before)) voluntary context switches in 50 periods)"

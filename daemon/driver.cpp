@@ -11,6 +11,7 @@
 #include "event_wait.h"
 #include "fuzzy_engine.h"
 #include "home_side.h"
+#include "kept_devices.h"
 #include "log.h"
 #include "notify.h"
 
@@ -122,6 +123,7 @@ void Reload()
         }
         ReleaseFan(&current);
     }
+    CloseDaemonFiles(&current);
     driver.daemon = next;
     if (!SameHomeConfig(config, driver.config)) {
         StopHome();

@@ -7,6 +7,7 @@
 
 #include "fan_lock.h"
 #include "home_side.h"
+#include "kept_devices.h"
 #include "log.h"
 #include "sysfs_io.h"
 #include "units.h"
@@ -163,6 +164,10 @@ void ReadInputs(Daemon *daemon, double now, float *temperature_f, float *humidit
         state.temperature_f = kNeutralTemperature;
     if (!state.humidity_ok && !daemon->episodes.humidity)
         state.humidity_percent = kNeutralHumidity;
+    const Config &config = daemon->config;
+    FindSensorAgain(config, config.temperature, Quantity::kTemperature, "temperature",
+                    &daemon->temperature);
+    FindSensorAgain(config, config.humidity, Quantity::kHumidity, "humidity", &daemon->humidity);
     state.temperature_ok = ReadSensor(daemon->temperature, "temperature", daemon->has_fan,
                                       &daemon->episodes.temperature, &state.temperature_f);
     state.humidity_ok = ReadSensor(daemon->humidity, "humidity", daemon->has_fan,
@@ -202,13 +207,20 @@ static void KeepControl(Daemon *daemon)
     int lost_mode;
     char why[kWhySize];
     bool ok = daemon->fan.keep_control(&daemon->fan, &lost_mode, why);
-    if (!ok)
+    if (!ok && !daemon->episodes.control)
         LogLine(LogLevel::kError, "cannot keep manual mode: %s", why);
+    daemon->episodes.control = !ok;
     if (lost_mode >= 0) {
         if (daemon->state.time - daemon->episodes.control_lost_at >= kControlLogInterval)
             LogLine(LogLevel::kWarning,
                     "%s was switched to %d by another program; manual mode set again",
                     daemon->fan.enable_path.c_str(), lost_mode);
+        daemon->episodes.control_lost_at = daemon->state.time;
+    }
+    if (daemon->fan.foreign_pwm >= 0) {
+        if (daemon->state.time - daemon->episodes.control_lost_at >= kControlLogInterval)
+            LogLine(LogLevel::kWarning, "%s was set to %d by another program; the pwm is put back",
+                    daemon->fan.pwm_path.c_str(), daemon->fan.foreign_pwm);
         daemon->episodes.control_lost_at = daemon->state.time;
     }
 }
@@ -270,6 +282,7 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
             : controller_rpm;
     daemon->loop.led_rpm = state.target_rpm;
     daemon->loop.has_led_rpm = true;
+    FindFanAgain(daemon);
     bool tach_ok = ReadTach(daemon);
     KeepControl(daemon);
 

@@ -7,6 +7,7 @@
 
 #include "config.h"
 #include "fan_state_store.h"
+#include "sysfs_io.h"
 
 struct FanSink {
     const char *kind = "";
@@ -17,17 +18,31 @@ struct FanSink {
     std::string state_path;                       // where its own settings are saved
     int lock_fd = -1;        // the lock that keeps other processes off the fan, while taken
     bool saved_once = false; // its settings were saved, or found saved, once in this run
+    // The files read every cycle, kept open; the pwm is written only when it changes.
+    KeptFile enable_file, pwm_file, tach_file;
+    int written_pwm = -1; // the pwm last written, -1 when the next one must be written anyway
+    int shown_pwm = -1;   // what the pwm file read back after that write, -1 before the first read
+    int foreign_pwm = -1; // a pwm another program wrote, found by the last keep_control
 
     // Saves the fan's own settings and sets manual mode.
     bool (*take_control)(FanSink *sink, std::string *error) = nullptr;
     // Makes sure the fan is still in manual mode; *lost tells that someone had switched it
-    // back (and gives the mode found), and the mode has been set again.
+    // back (and gives the mode found), and the mode has been set again. A pwm another program
+    // wrote is noted in foreign_pwm, and the next write_pwm puts the fan's back.
     bool (*keep_control)(FanSink *sink, int *lost_mode, char *why) = nullptr;
+    // Writes the pwm when it differs from the one last written (or that one was not kept).
     bool (*write_pwm)(FanSink *sink, int pwm, char *why) = nullptr;
     bool (*read_rpm)(FanSink *sink, int *rpm, char *why) = nullptr;
     // Puts back the saved settings and removes their file; *nothing when none were saved.
     bool (*restore)(FanSink *sink, bool *nothing, std::string *error) = nullptr;
 };
+
+// Whether one of the fan's files was found gone, as when its device came back under another
+// hwmonN after a resume.
+bool FanFilesMissing(const FanSink &sink);
+
+// Closes the files kept open; the next cycle opens them again and writes the pwm.
+void CloseFanFiles(FanSink *sink);
 
 // A hwmon fan: writes <pwm> after setting <pwm>_enable to 1, reads <tach>_input.
 bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error);

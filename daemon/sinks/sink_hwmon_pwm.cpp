@@ -1,6 +1,8 @@
 // The hwmon pwm fan sink: pwmN and pwmN_enable of the device found by name, and fanN_input.
 // These two files and the sink's own state file are the only files the daemon writes.
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "fan_lock.h"
@@ -10,6 +12,8 @@
 #include "sysfs_io.h"
 
 constexpr int kManualMode = 1;
+// Chips with 6 or 7 pwm bits read a written pwm back rounded down, by up to 3.
+constexpr int kPwmRounding = 3;
 
 static bool ReadWholeNumber(const std::string &path, int *value, char *why)
 {
@@ -18,6 +22,30 @@ static bool ReadWholeNumber(const std::string &path, int *value, char *why)
         return false;
     *value = int(std::lround(number));
     return true;
+}
+
+// Reads a number through a descriptor kept open, as every cycle does.
+static bool ReadKeptWhole(const std::string &path, KeptFile *kept, int *value, char *why)
+{
+    double number;
+    if (!ReadKeptNumber(path.c_str(), kept, &number, why))
+        return false;
+    *value = int(std::lround(number));
+    return true;
+}
+
+bool FanFilesMissing(const FanSink &sink)
+{
+    return sink.enable_file.missing || sink.pwm_file.missing || sink.tach_file.missing;
+}
+
+void CloseFanFiles(FanSink *sink)
+{
+    CloseKeptFile(&sink->enable_file);
+    CloseKeptFile(&sink->pwm_file);
+    CloseKeptFile(&sink->tach_file);
+    sink->enable_file.missing = sink->pwm_file.missing = sink->tach_file.missing = false;
+    sink->written_pwm = -1;
 }
 
 static bool TakeControl(FanSink *sink, std::string *error)
@@ -43,6 +71,7 @@ static bool TakeControl(FanSink *sink, std::string *error)
                 sink->state_path.c_str(), earlier.enable, earlier.pwm);
     }
     sink->saved_once = true;
+    sink->written_pwm = -1;
     if (!WriteNumberFile(sink->enable_path.c_str(), kManualMode, why)) {
         *error = why;
         return false;
@@ -50,26 +79,56 @@ static bool TakeControl(FanSink *sink, std::string *error)
     return true;
 }
 
+// Reads the mode and the pwm back: a mode or a pwm another program set is put back, the mode
+// at once and the pwm by the cycle's write.
 static bool KeepControl(FanSink *sink, int *lost_mode, char *why)
 {
-    int mode;
+    int mode, pwm;
     *lost_mode = -1;
-    if (!ReadWholeNumber(sink->enable_path, &mode, why))
+    sink->foreign_pwm = -1;
+    if (!ReadKeptWhole(sink->enable_path, &sink->enable_file, &mode, why)) {
+        // A fan whose mode cannot be read is written again, so that a write fault shows too.
+        sink->written_pwm = -1;
         return false;
-    if (mode == kManualMode)
+    }
+    if (mode != kManualMode) {
+        *lost_mode = mode;
+        // Some drivers set a pwm of their own with the mode, so the pwm is written again too.
+        sink->written_pwm = -1;
+        return WriteNumberFile(sink->enable_path.c_str(), kManualMode, why);
+    }
+    if (sink->written_pwm < 0)
         return true;
-    *lost_mode = mode;
-    return WriteNumberFile(sink->enable_path.c_str(), kManualMode, why);
+    if (!ReadKeptWhole(sink->pwm_path, &sink->pwm_file, &pwm, why)) {
+        sink->written_pwm = -1;
+        return false;
+    }
+    // The first read after a write shows how the chip keeps that pwm; later ones must match it.
+    if (sink->shown_pwm < 0 && std::abs(pwm - sink->written_pwm) <= kPwmRounding)
+        sink->shown_pwm = pwm;
+    if (pwm != sink->shown_pwm) {
+        sink->foreign_pwm = pwm;
+        sink->written_pwm = -1;
+    }
+    return true;
 }
 
 static bool WritePwm(FanSink *sink, int pwm, char *why)
 {
-    return WriteNumberFile(sink->pwm_path.c_str(), pwm, why);
+    if (pwm == sink->written_pwm)
+        return true;
+    sink->written_pwm = -1;
+    bool ok = WriteNumberFile(sink->pwm_path.c_str(), pwm, why);
+    sink->pwm_file.missing = !ok && errno == ENOENT;
+    if (ok)
+        sink->written_pwm = pwm;
+    sink->shown_pwm = -1;
+    return ok;
 }
 
 static bool ReadRpm(FanSink *sink, int *rpm, char *why)
 {
-    return ReadWholeNumber(sink->tach_path, rpm, why);
+    return ReadKeptWhole(sink->tach_path, &sink->tach_file, rpm, why);
 }
 
 // Writes saved settings back: the pwm first, since some drivers take it only in manual mode,
@@ -95,6 +154,7 @@ static bool PutBack(const SavedFan &saved, const std::string &pwm_path,
 
 static bool Restore(FanSink *sink, bool *nothing, std::string *error)
 {
+    sink->written_pwm = -1;
     SavedFan saved;
     if (!LoadFanState(sink->state_path, &saved, nothing, error))
         return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config.h"
+#include "sysfs_io.h"
 #include "units.h"
 
 enum class Quantity { kTemperature, kHumidity };
@@ -15,6 +16,7 @@ struct SensorSource {
     std::string description; // what the start line says about it
     std::string path;        // the file read every cycle
     Unit unit = Unit::kCelsius;
+    mutable KeptFile file; // the descriptor path is read through, kept open between cycles
     // Reads the source's number in its unit; false with the reason on a fault.
     bool (*read)(const SensorSource &source, double *raw, char *why) = nullptr;
 };

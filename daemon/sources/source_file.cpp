@@ -4,7 +4,7 @@
 
 static bool ReadFileNumber(const SensorSource &source, double *raw, char *why)
 {
-    return ReadNumberFile(source.path.c_str(), raw, why);
+    return ReadKeptNumber(source.path.c_str(), &source.file, raw, why);
 }
 
 bool OpenFileSource(const SensorConfig &config, Quantity quantity, SensorSource *source,

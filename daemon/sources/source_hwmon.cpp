@@ -6,7 +6,7 @@
 
 static bool ReadHwmonInput(const SensorSource &source, double *raw, char *why)
 {
-    return ReadNumberFile(source.path.c_str(), raw, why);
+    return ReadKeptNumber(source.path.c_str(), &source.file, raw, why);
 }
 
 bool OpenHwmonSource(const std::string &root, const SensorConfig &config, Quantity quantity,

@@ -26,6 +26,28 @@ std::string StatePath(const std::string &state_dir, const std::string &fan_id)
     return state_dir + "/" + id + ".state";
 }
 
+// Writes the settings beside path and renames them into place, so that a crash leaves the old
+// file or the new one, never a part.
+static bool WriteStateFile(const std::string &path, const SavedFan &saved, std::string *error)
+{
+    std::string temporary = path + ".new";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string text = "enable=" + std::to_string(saved.enable) +
+                       "\npwm=" + std::to_string(saved.pwm) + "\npath=" + saved.pwm_path + "\n";
+    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = path + ": " + std::strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool SaveFanState(const std::string &path, const SavedFan &saved, bool *kept, std::string *error)
 {
     *kept = false;
@@ -47,22 +69,7 @@ bool SaveFanState(const std::string &path, const SavedFan &saved, bool *kept, st
                        "settings (check them, then remove the file)";
         return false;
     }
-    std::string temporary = path + ".new";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string text = "enable=" + std::to_string(saved.enable) +
-                       "\npwm=" + std::to_string(saved.pwm) + "\npath=" + saved.pwm_path + "\n";
-    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = path + ": " + std::strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return WriteStateFile(path, saved, error);
 }
 
 // Reads "name=<0..255>\n" at *at and moves past it.
@@ -128,4 +135,14 @@ bool MoveFanState(const std::string &from, const std::string &to, std::string *e
         return false;
     RemoveFanState(from);
     return true;
+}
+
+bool RepathFanState(const std::string &path, const std::string &pwm_path, std::string *error)
+{
+    SavedFan saved;
+    bool missing;
+    if (!LoadFanState(path, &saved, &missing, error))
+        return false;
+    saved.pwm_path = pwm_path;
+    return WriteStateFile(path, saved, error);
 }

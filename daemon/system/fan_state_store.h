@@ -29,4 +29,8 @@ void RemoveFanState(const std::string &path);
 // as SaveFanState keeps one.
 bool MoveFanState(const std::string &from, const std::string &to, std::string *error);
 
+// Points the settings saved at path to the fan's pwmN attribute at its new place, as when its
+// device came back under another hwmonN.
+bool RepathFanState(const std::string &path, const std::string &pwm_path, std::string *error);
+
 #endif

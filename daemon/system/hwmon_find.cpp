@@ -1,4 +1,5 @@
-// Walks the hwmon root once per start (and per reload) to find devices by name and device.
+// Walks the hwmon root once per start, per reload, and per period while a device is gone, to find
+// devices by name and device.
 #include "hwmon_find.h"
 
 #include <algorithm>

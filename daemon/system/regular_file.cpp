@@ -51,10 +51,10 @@ static ssize_t ReadUpTo(int fd, char *buffer, std::size_t size)
     return ssize_t(got);
 }
 
-bool ReadBounded(int fd, const char *path, char *text, std::size_t size, std::size_t *length,
-                 char *why, std::size_t why_size)
+// Terminates what a read gave and refuses a file that filled the buffer, which could be cut.
+static bool TakeBounded(ssize_t got, const char *path, char *text, std::size_t size,
+                        std::size_t *length, char *why, std::size_t why_size)
 {
-    ssize_t got = ReadUpTo(fd, text, size - 1);
     if (got < 0) {
         std::snprintf(why, why_size, "%s: read error: %s", path, std::strerror(errno));
         return false;
@@ -67,6 +67,22 @@ bool ReadBounded(int fd, const char *path, char *text, std::size_t size, std::si
     }
     *length = std::size_t(got);
     return true;
+}
+
+bool ReadBounded(int fd, const char *path, char *text, std::size_t size, std::size_t *length,
+                 char *why, std::size_t why_size)
+{
+    return TakeBounded(ReadUpTo(fd, text, size - 1), path, text, size, length, why, why_size);
+}
+
+bool PreadBounded(int fd, const char *path, char *text, std::size_t size, std::size_t *length,
+                  char *why, std::size_t why_size)
+{
+    ssize_t got;
+    do
+        got = pread(fd, text, size - 1, 0);
+    while (got < 0 && errno == EINTR);
+    return TakeBounded(got, path, text, size, length, why, why_size);
 }
 
 bool ReadAllBounded(int fd, const char *path, std::size_t limit, std::string *text,

@@ -19,6 +19,11 @@ int OpenRegularFile(const char *path, int flags, char *why, std::size_t why_size
 bool ReadBounded(int fd, const char *path, char *text, std::size_t size, std::size_t *length,
                  char *why, std::size_t why_size);
 
+// As ReadBounded, but from offset 0 with pread, so that a kept descriptor reads the file afresh
+// in one call: a regular file's read comes up short only at its end.
+bool PreadBounded(int fd, const char *path, char *text, std::size_t size, std::size_t *length,
+                  char *why, std::size_t why_size);
+
 // Reads the whole file at fd into text; false with the reason when a read fails or the file
 // holds more than limit bytes.
 bool ReadAllBounded(int fd, const char *path, std::size_t limit, std::string *text,

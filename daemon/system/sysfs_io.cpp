@@ -1,5 +1,5 @@
-// One-number files: opened, read or written and closed again on every access, so that a file
-// that vanished or a device that went away shows at once.
+// One-number files: read through a kept descriptor every cycle, or opened, read or written and
+// closed again, so that a file that vanished or a device that went away shows at once.
 #include "sysfs_io.h"
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "regular_file.h"
@@ -26,11 +27,12 @@ static bool ReadSmallFile(const char *path, char *text, std::size_t size, char *
     return ok;
 }
 
-bool ReadNumberFile(const char *path, double *value, char *why)
+// The filesystem type of sysfs, as statfs reports it.
+constexpr long kSysfsMagic = 0x62656572;
+
+// Takes the number text holds (surrounding white space allowed); false with the reason.
+static bool ParseNumber(const char *path, char *text, double *value, char *why)
 {
-    char text[64];
-    if (!ReadSmallFile(path, text, sizeof text, why))
-        return false;
     char *end = nullptr;
     errno = 0;
     double number = std::strtod(text, &end);
@@ -45,11 +47,67 @@ bool ReadNumberFile(const char *path, double *value, char *why)
     return true;
 }
 
+bool ReadNumberFile(const char *path, double *value, char *why)
+{
+    char text[64];
+    return ReadSmallFile(path, text, sizeof text, why) && ParseNumber(path, text, value, why);
+}
+
+// Opens path into kept when it is not open or another file now stands at path; off sysfs this
+// costs one stat per read, on sysfs nothing.
+static bool KeepOpen(const char *path, KeptFile *kept, char *why)
+{
+    kept->missing = false;
+    if (kept->fd >= 0 && kept->on_sysfs)
+        return true;
+    struct stat info;
+    if (kept->fd >= 0 && stat(path, &info) == 0 && info.st_dev == kept->dev &&
+        info.st_ino == kept->ino)
+        return true;
+    CloseKeptFile(kept);
+    int fd = OpenRegularFile(path, 0, why, kWhySize);
+    if (fd < 0) {
+        kept->missing = errno == ENOENT;
+        return false;
+    }
+    struct statfs filesystem;
+    fstat(fd, &info);
+    kept->fd = fd;
+    kept->dev = info.st_dev;
+    kept->ino = info.st_ino;
+    kept->on_sysfs = fstatfs(fd, &filesystem) == 0 && long(filesystem.f_type) == kSysfsMagic;
+    return true;
+}
+
+bool ReadKeptNumber(const char *path, KeptFile *kept, double *value, char *why)
+{
+    char text[64];
+    std::size_t length;
+    if (!KeepOpen(path, kept, why))
+        return false;
+    if (!PreadBounded(kept->fd, path, text, sizeof text, &length, why, kWhySize)) {
+        // A device that went away answers ENODEV; the next read looks for the file again.
+        kept->missing = errno == ENODEV;
+        CloseKeptFile(kept);
+        return false;
+    }
+    return ParseNumber(path, text, value, why);
+}
+
+void CloseKeptFile(KeptFile *kept)
+{
+    if (kept->fd >= 0)
+        close(kept->fd);
+    kept->fd = -1;
+}
+
 bool WriteNumberFile(const char *path, int value, char *why)
 {
     int fd = open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        std::snprintf(why, kWhySize, "%s: %s", path, std::strerror(errno));
+        int error = errno;
+        std::snprintf(why, kWhySize, "%s: %s", path, std::strerror(error));
+        errno = error;
         return false;
     }
     struct stat info;
