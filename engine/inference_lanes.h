@@ -161,8 +161,8 @@ template <class L> struct LaneInference {
 // A rule's antecedent: the product of its two grades, or the one grade it reads. The cycle
 // rounds the product, exact in double, once to float, which is what a float multiply gives.
 template <class L>
-inline typename L::Narrow Antecedent(const FuzzyRule &rule, const LaneGrades<L> &t,
-                                     const LaneGrades<L> &h)
+[[gnu::always_inline]] inline typename L::Narrow
+Antecedent(const FuzzyRule &rule, const LaneGrades<L> &t, const LaneGrades<L> &h)
 {
     if (rule.temperature_set == kNoSet)
         return h.of_set[rule.humidity_set];
@@ -174,7 +174,7 @@ inline typename L::Narrow Antecedent(const FuzzyRule &rule, const LaneGrades<L> 
 // The rule table fired in order from strengths 0: a rule raises its consequent's strength only
 // where its antecedent is strictly greater. Rounding is monotonic, so comparing the rounded
 // antecedent gives what the wide comparison gives.
-template <class L> inline void FireRules(LaneInference<L> &I)
+template <class L> [[gnu::always_inline]] inline void FireRules(LaneInference<L> &I)
 {
     FUZZYFAN_UNROLLED
     for (int n = 0; n < kSetsPerVariable; n++)
@@ -197,8 +197,8 @@ template <class L> inline void FireRules(LaneInference<L> &I)
 // zero or a NaN, leaves it as it is; a grade of one scales a float to itself, and any other
 // grade by a float multiply, as for an antecedent.
 template <class L>
-inline typename L::Narrow MergedScaled(float grade, typename L::Narrow strength,
-                                       typename L::Narrow o)
+[[gnu::always_inline]] inline typename L::Narrow
+MergedScaled(float grade, typename L::Narrow strength, typename L::Narrow o)
 {
     if (grade == 0)
         return o;
@@ -208,7 +208,7 @@ inline typename L::Narrow MergedScaled(float grade, typename L::Narrow strength,
 }
 
 // Each element of the aggregate: the scaled consequents merged over ZERO in the cycle's order.
-template <class L> inline void Aggregate(LaneInference<L> &I)
+template <class L> [[gnu::always_inline]] inline void Aggregate(LaneInference<L> &I)
 {
     FUZZYFAN_UNROLLED
     for (int k = 0; k < kSetSize; k++) {
@@ -243,7 +243,8 @@ template <class L> struct LaneCentroid {
 };
 
 template <class L, bool equal_neighbours>
-inline LaneCentroid<L> CentroidOf(const float *Y, const typename L::Narrow *B)
+[[gnu::always_inline]] inline LaneCentroid<L> CentroidOf(const float *Y,
+                                                         const typename L::Narrow *B)
 {
     typename L::Wide yB_sum = L::SetWide(0), B_sum = L::SetWide(0);
     FUZZYFAN_UNROLLED
@@ -260,7 +261,8 @@ inline LaneCentroid<L> CentroidOf(const float *Y, const typename L::Narrow *B)
 
 // The fan speed of the lanes' aggregates; a lane whose grades are all zero keeps its previous
 // fan speed.
-template <class L> inline void Centroid(LaneInference<L> &I, typename L::Narrow previous)
+template <class L>
+[[gnu::always_inline]] inline void Centroid(LaneInference<L> &I, typename L::Narrow previous)
 {
     const LaneCentroid<L> c = CentroidOf<L, true>(knowledge_base::FS, I.O);
     I.FSo = L::Select(c.some_grade, c.quotient, previous);
