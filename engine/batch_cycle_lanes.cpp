@@ -165,6 +165,18 @@ struct ManyLanes {
         FOR_EACH_VECTOR(g) yes.v[g] = hn::IfThenElse(m.m[g], yes.v[g], no.v[g]);
         return yes;
     }
+    // Highway's maximum on x86 is the processor's, which is its first operand where that is
+    // greater and its second otherwise, the select in one instruction; elsewhere it may differ
+    // for NaN or zeros of either sign, so the select is written out.
+    HWY_INLINE static Narrow Larger(Narrow a, Narrow b)
+    {
+#if HWY_ARCH_X86
+        FOR_EACH_VECTOR(g) a.v[g] = hn::Max(a.v[g], b.v[g]);
+        return a;
+#else
+        return Select(Greater(a, b), a, b);
+#endif
+    }
     HWY_INLINE static Narrow ZeroUnless(Mask m, Narrow n)
     {
         FOR_EACH_VECTOR(g) n.v[g] = hn::IfThenElseZero(m.m[g], n.v[g]);

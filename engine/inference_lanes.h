@@ -10,8 +10,9 @@
 // Rounded (a Wide narrowed and widened again);
 // SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, MulNarrow (the product of two floats, as
 // the double product rounded to float), SubNarrow, DivNarrow, Less, LessOrEqual, Greater, NotEqual,
-// Select(mask, yes, no), ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of
-// which one is zero) on Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches:
+// Select(mask, yes, no), Larger(a, b) (a where a > b, else b: Select(Greater(a, b), a, b)),
+// ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of which one is zero) on
+// Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches:
 // whether the fuzzification computes only the region an input lies in (a branch, where
 // branches are cheap) or every region, merged by masks (no branch on an input).
 
@@ -188,7 +189,7 @@ template <class L> [[gnu::always_inline]] inline void FireRules(LaneInference<L>
         I.antecedent[r] = a;
         I.deciding_rule[rule.fan_speed_set] =
             L::Select(raises, L::SetNarrow(float(r + 1)), I.deciding_rule[rule.fan_speed_set]);
-        strength = L::Select(raises, a, strength);
+        strength = L::Larger(a, strength);
     }
 }
 
@@ -204,7 +205,7 @@ MergedScaled(float grade, typename L::Narrow strength, typename L::Narrow o)
         return o;
     const typename L::Narrow scaled =
         grade == 1 ? strength : L::MulNarrow(L::SetNarrow(grade), strength);
-    return L::Select(L::Greater(scaled, o), scaled, o);
+    return L::Larger(scaled, o);
 }
 
 // Each element of the aggregate: the scaled consequents merged over ZERO in the cycle's order.

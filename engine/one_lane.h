@@ -57,7 +57,16 @@ template <class NarrowType, class WideType, class MaskType> struct OperatorLane 
     }
 };
 
-template <bool branches> struct OneLane : OperatorLane<float, double, bool> {
+// A larger value replaces another only where it is strictly greater, a choice between two
+// floats by their comparison.
+template <class Narrow> struct SelectedLarger {
+    static Narrow Larger(Narrow a, Narrow b)
+    {
+        return a > b ? a : b;
+    }
+};
+
+template <bool branches> struct OneLane : OperatorLane<float, double, bool>, SelectedLarger<float> {
     static constexpr bool kBranches = branches;
 
     static Wide Widened(Narrow n)
@@ -162,6 +171,12 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     static Narrow DivNarrow(Narrow a, Narrow b)
     {
         return a / b;
+    }
+    // SSE's maximum is its first operand where that is greater and its second otherwise (NaN and
+    // zeros of either sign included), so it is the select in one instruction.
+    static Narrow Larger(Narrow a, Narrow b)
+    {
+        return Narrow(_mm_max_ps(__m128(a), __m128(b)));
     }
     static Narrow ZeroUnless(Mask m, Narrow n)
     {
