@@ -85,15 +85,6 @@ struct ManyLanes {
                              hn::DemoteTo(HalfFloats(), w.lower[g]));
         return n;
     }
-    HWY_INLINE static Wide Rounded(Wide w)
-    {
-        FOR_EACH_VECTOR(g)
-        {
-            w.lower[g] = hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.lower[g]));
-            w.upper[g] = hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.upper[g]));
-        }
-        return w;
-    }
     HWY_INLINE static Wide SetWide(double c)
     {
         Wide w;
@@ -126,6 +117,11 @@ struct ManyLanes {
     HWY_INLINE static Narrow MulNarrow(Narrow a, Narrow b)
     {
         FOR_EACH_VECTOR(g) a.v[g] = hn::Mul(a.v[g], b.v[g]);
+        return a;
+    }
+    HWY_INLINE static Narrow AddNarrow(Narrow a, Narrow b)
+    {
+        FOR_EACH_VECTOR(g) a.v[g] = hn::Add(a.v[g], b.v[g]);
         return a;
     }
     HWY_INLINE static Narrow SubNarrow(Narrow a, Narrow b)

@@ -6,15 +6,14 @@
 // includer opens a namespace around it, once per instruction set the lanes are compiled for,
 // and has included knowledge_base.h and set_arithmetic.h and named the input variables before.
 //
-// L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed, Widened and
-// Rounded (a Wide narrowed and widened again);
+// L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed and Widened;
 // SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, MulNarrow (the product of two floats, as
-// the double product rounded to float), SubNarrow, DivNarrow, Less, LessOrEqual, Greater, NotEqual,
-// Select(mask, yes, no), Larger(a, b) (a where a > b, else b: Select(Greater(a, b), a, b)),
-// ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of which one is zero) on
-// Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches:
-// whether the fuzzification computes only the region an input lies in (a branch, where
-// branches are cheap) or every region, merged by masks (no branch on an input).
+// the double product rounded to float), AddNarrow, SubNarrow, DivNarrow, Less, LessOrEqual,
+// Greater, NotEqual, Select(mask, yes, no), Larger(a, b) (a where a > b, else b: Select(Greater(a,
+// b), a, b)), ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of which one is
+// zero) on Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches: whether the
+// fuzzification computes only the region an input lies in (a branch, where branches are cheap) or
+// every region, merged by masks (no branch on an input).
 
 // The loops below run over the knowledge base and are unrolled, so that its values fold into
 // constants and every test on them disappears.
@@ -235,9 +234,14 @@ inline bool EqualNeighbours(int i)
 }
 
 // The centroid of the aggregate B over the universe Y, as DeFuzzyOutput defines it: the running
-// sums rounded as stored, segment by segment, and kept wide; and whether any grade is not zero
-// (where none is, there is no centroid). With equal_neighbours the aggregate is the knowledge
-// base's, whose equal neighbours the lanes without branches skip the mean of.
+// sums rounded as stored, segment by segment, and their quotient, which for two floats is the
+// same float in float division as in double (a double has more than twice a float's digits);
+// and whether any grade is not zero (where none is, there is no centroid). With
+// equal_neighbours the aggregate is the knowledge base's, whose grades are neither -0 nor NaN
+// (each is ZERO's +0 or a larger value), and the lanes without branches take shortcuts that
+// give the same bits: where neighbours are equal, the mean is the float B[i], so the sum of
+// grades is a float addition; the first sums add nothing to zero, and the first weighted
+// sum is a float product where the midpoint is a positive float.
 template <class L> struct LaneCentroid {
     typename L::Narrow quotient;
     typename L::Mask some_grade;
@@ -247,17 +251,31 @@ template <class L, bool equal_neighbours>
 [[gnu::always_inline]] inline LaneCentroid<L> CentroidOf(const float *Y,
                                                          const typename L::Narrow *B)
 {
-    typename L::Wide yB_sum = L::SetWide(0), B_sum = L::SetWide(0);
+    constexpr bool shortcuts = equal_neighbours && !L::kBranches;
+    typename L::Narrow yB_sum = L::SetNarrow(0), B_sum = L::SetNarrow(0);
     FUZZYFAN_UNROLLED
     for (int i = 0; i < kSetSize - 1; i++) {
+        const double midpoint = CentroidMidpoint(Y, i);
+        const bool first = shortcuts && i == 0;
+        const bool equal = shortcuts && EqualNeighbours(i);
         const typename L::Wide mean_grade =
-            equal_neighbours && !L::kBranches && EqualNeighbours(i)
-                ? L::Widened(B[i])
-                : L::Mul(L::Add(L::Widened(B[i]), L::Widened(B[i + 1])), L::SetWide(0.5));
-        yB_sum = L::Rounded(L::Add(L::Mul(L::SetWide(CentroidMidpoint(Y, i)), mean_grade), yB_sum));
-        B_sum = L::Rounded(L::Add(mean_grade, B_sum));
+            equal ? L::Widened(B[i])
+                  : L::Mul(L::Add(L::Widened(B[i]), L::Widened(B[i + 1])), L::SetWide(0.5));
+        if (first && equal && midpoint > 0 && double(float(midpoint)) == midpoint)
+            yB_sum = L::MulNarrow(L::SetNarrow(float(midpoint)), B[i]);
+        else if (first && midpoint > 0)
+            yB_sum = L::Narrowed(L::Mul(L::SetWide(midpoint), mean_grade));
+        else
+            yB_sum =
+                L::Narrowed(L::Add(L::Mul(L::SetWide(midpoint), mean_grade), L::Widened(yB_sum)));
+        if (first)
+            B_sum = equal ? B[i] : L::Narrowed(mean_grade);
+        else if (equal)
+            B_sum = L::AddNarrow(B[i], B_sum);
+        else
+            B_sum = L::Narrowed(L::Add(mean_grade, L::Widened(B_sum)));
     }
-    return {L::Narrowed(L::Div(yB_sum, B_sum)), L::NotEqual(L::Narrowed(B_sum), L::SetNarrow(0))};
+    return {L::DivNarrow(yB_sum, B_sum), L::NotEqual(B_sum, L::SetNarrow(0))};
 }
 
 // The fan speed of the lanes' aggregates; a lane whose grades are all zero keeps its previous

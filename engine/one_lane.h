@@ -77,10 +77,6 @@ template <bool branches> struct OneLane : OperatorLane<float, double, bool>, Sel
     {
         return RoundedToFloat(w);
     }
-    static Wide Rounded(Wide w)
-    {
-        return RoundedToFloat(w);
-    }
     static Wide SetWide(double c)
     {
         return c;
@@ -92,6 +88,10 @@ template <bool branches> struct OneLane : OperatorLane<float, double, bool>, Sel
     static Narrow MulNarrow(Narrow a, Narrow b)
     {
         return RoundedToFloat(double(a) * double(b));
+    }
+    static Narrow AddNarrow(Narrow a, Narrow b)
+    {
+        return RoundedToFloat(double(a) + double(b));
     }
     static Narrow SubNarrow(Narrow a, Narrow b)
     {
@@ -148,10 +148,6 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     {
         return Narrow(_mm_cvtpd_ps(__m128d(w)));
     }
-    static Wide Rounded(Wide w)
-    {
-        return Widened(Narrowed(w));
-    }
     static Wide SetWide(double c)
     {
         return Wide{c, c};
@@ -163,6 +159,10 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     static Narrow MulNarrow(Narrow a, Narrow b)
     {
         return a * b;
+    }
+    static Narrow AddNarrow(Narrow a, Narrow b)
+    {
+        return a + b;
     }
     static Narrow SubNarrow(Narrow a, Narrow b)
     {
