@@ -189,6 +189,11 @@ struct ManyLanes {
         FOR_EACH_VECTOR(g) b.m[g] = hn::AndNot(a.m[g], b.m[g]);
         return b;
     }
+    HWY_INLINE static Mask Or(Mask a, Mask b)
+    {
+        FOR_EACH_VECTOR(g) a.m[g] = hn::Or(a.m[g], b.m[g]);
+        return a;
+    }
     HWY_INLINE static Mask Not(Mask m)
     {
         FOR_EACH_VECTOR(g) m.m[g] = hn::Not(m.m[g]);

@@ -53,6 +53,21 @@ inline bool StepSegment(const InputVariable &v, int n, int i)
            X[i + 1] <= 2 * X[i] && double(X[i + 1]) - double(X[i]) == double(X[i + 1] - X[i]);
 }
 
+// On a step segment i that climbs, the grade is (xo - X[i]) / width, and on one that falls,
+// (X[i + 1] - xo) / width.
+inline float StepWidth(const InputVariable &v, int i)
+{
+    return v.X[i + 1] - v.X[i];
+}
+
+template <class L>
+[[gnu::always_inline]] inline typename L::Narrow StepNumerator(const InputVariable &v, int n, int i,
+                                                               typename L::Narrow xo)
+{
+    return v.sets[n][i] == 0 ? L::SubNarrow(xo, L::SetNarrow(v.X[i]))
+                             : L::SubNarrow(L::SetNarrow(v.X[i + 1]), xo);
+}
+
 // GetMembership's grade of set n in region r: a constant, or on a sloped segment i the left
 // grade plus slope times the offset from X[i], rounded as stored; on a step segment, without
 // branches, the same float from float arithmetic.
@@ -63,12 +78,8 @@ template <class L>
     if (GradeIsConstant(v, n, r))
         return L::SetNarrow(ConstantGrade(v, n, r));
     const int i = r - 1;
-    if (!L::kBranches && StepSegment(v, n, i)) {
-        const float width = v.X[i + 1] - v.X[i];
-        return v.sets[n][i] == 0
-                   ? L::DivNarrow(L::SubNarrow(xo, L::SetNarrow(v.X[i])), L::SetNarrow(width))
-                   : L::DivNarrow(L::SubNarrow(L::SetNarrow(v.X[i + 1]), xo), L::SetNarrow(width));
-    }
+    if (!L::kBranches && StepSegment(v, n, i))
+        return L::DivNarrow(StepNumerator<L>(v, n, i, xo), L::SetNarrow(StepWidth(v, i)));
     const typename L::Wide offset = L::Sub(L::Widened(xo), L::SetWide(v.X[i]));
     return L::Narrowed(
         L::Add(L::SetWide(v.sets[n][i]), L::Mul(L::SetWide(v.slopes[n].of_segment[i]), offset)));
@@ -133,9 +144,33 @@ template <class L>
         for (int n = 0; n < kSetsPerVariable; n++) {
             g.of_set[n] = L::SetNarrow(0);
             bool first = true;
+            // The step segments of the set's first step width share one division, of the
+            // numerator of the segment each lane lies in.
+            int steps = 0;
+            float width = 0;
+            typename L::Narrow numerator = L::SetNarrow(0);
+            Mask on_step = in_region[0];
+            FUZZYFAN_UNROLLED
+            for (int r = 1; r < kRegions - 1; r++) {
+                if (GradeIsConstant(v, n, r) || !StepSegment(v, n, r - 1) ||
+                    (steps > 0 && StepWidth(v, r - 1) != width))
+                    continue;
+                const typename L::Narrow this_numerator = StepNumerator<L>(v, n, r - 1, xo);
+                numerator = steps == 0 ? this_numerator
+                                       : L::Select(in_region[r], this_numerator, numerator);
+                on_step = steps == 0 ? in_region[r] : L::Or(on_step, in_region[r]);
+                width = StepWidth(v, r - 1);
+                steps++;
+            }
+            if (steps > 0) {
+                g.of_set[n] = L::ZeroUnless(on_step, L::DivNarrow(numerator, L::SetNarrow(width)));
+                first = false;
+            }
             FUZZYFAN_UNROLLED
             for (int r = 0; r < kRegions; r++) {
-                if (GradeIsConstant(v, n, r) && ConstantGrade(v, n, r) == 0)
+                if ((GradeIsConstant(v, n, r) && ConstantGrade(v, n, r) == 0) ||
+                    (!GradeIsConstant(v, n, r) && StepSegment(v, n, r - 1) &&
+                     StepWidth(v, r - 1) == width))
                     continue;
                 const typename L::Narrow term =
                     L::ZeroUnless(in_region[r], GradeInRegion<L>(v, n, r, xo));

@@ -119,6 +119,10 @@ template <bool branches> struct OneLane : OperatorLane<float, double, bool>, Sel
     {
         return b && !a;
     }
+    static Mask Or(Mask a, Mask b)
+    {
+        return a || b;
+    }
     static Mask Not(Mask m)
     {
         return !m;
@@ -189,6 +193,10 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     static Mask AndNot(Mask a, Mask b)
     {
         return b & ~a;
+    }
+    static Mask Or(Mask a, Mask b)
+    {
+        return a | b;
     }
     static Mask Not(Mask m)
     {
