@@ -2,7 +2,7 @@
 # Counts the instructions of the x86-64 engine's branch-free code, which is what each input
 # executes: RunControlCycle (one cycle, with the calls of GetInputs and SetOutput), and for each
 # instruction set of the batch call the function that computes one group of inputs, divided by
-# its lanes (one register of floats with AVX3, 16; two with AVX2, 16, and SSE4 and SSSE3, 8;
+# its lanes (one register of floats with AVX3, 16; three with AVX2, 24, and SSE4 and SSSE3, 12;
 # Highway's SCALAR fallback is left out). Fails when one of them has a jump or a call other than
 # the driver's (a step of the inference left out of line), since its count would then not be
 # what runs. Prints one line each:
@@ -31,7 +31,7 @@ count() { # function, lanes, calls it makes outside the inference
 }
 
 count "RunControlCycle()" 1 2 # GetInputs and SetOutput
-for target in AVX3_DL:16 AVX3:16 AVX2:16 SSE4:8 SSSE3:8; do
+for target in AVX3_DL:16 AVX3:16 AVX2:24 SSE4:12 SSSE3:12; do
     name=batch_lanes::N_${target%%:*}::FanSpeedsOfGroup
     [[ -z $(body "$name") ]] || count "$name" "${target##*:}" 0
 done

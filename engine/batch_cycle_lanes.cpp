@@ -46,9 +46,10 @@ using Doubles = hn::Repartition<double, Floats>;
 
 // The lanes are kVectors vectors of floats, and each step is written for all of them in turn, so
 // that the long chains of dependent steps (the centroid's rounded sums most of all) of one
-// vector run while the others' wait. AVX-512 holds its masks in eight mask registers, which the
-// masks of two vectors overflow, so there the lanes are one vector (measured faster).
-constexpr int kVectors = HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3 ? 1 : 2;
+// vector run while the others' wait: three, which measured faster than two or four. AVX-512
+// holds its masks in eight mask registers, which the masks of two vectors overflow, so there the
+// lanes are one vector (measured faster).
+constexpr int kVectors = HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3 ? 1 : 3;
 #define FOR_EACH_VECTOR(g) _Pragma("GCC unroll 4") for (int g = 0; g < kVectors; g++)
 
 struct GroupOfFloats {
