@@ -13,7 +13,7 @@ root=$(cd "$here/.." && pwd)
 build=$1
 
 # Measured at RelWithDebInfo, in bytes, in the order of bench/baremetal_engine_size.sh.
-measured=(5500 44 9548 44 1308 44 4324 44)
+measured=(5484 44 9532 44 1308 44 4324 44)
 names=("library's flash" "library's RAM" "library's flash with soft float"
     "library's RAM with soft float" "cycle's flash" "cycle's RAM" "cycle's flash with soft float"
     "cycle's RAM with soft float")

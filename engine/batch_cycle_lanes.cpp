@@ -46,8 +46,10 @@ using Doubles = hn::Repartition<double, Floats>;
 
 // The lanes are kVectors vectors of floats, and each step is written for all of them in turn, so
 // that the long chains of dependent steps (the centroid's rounded sums most of all) of one
-// vector run while the others' wait.
-constexpr int kVectors = 2;
+// vector run while the others' wait: three, which measured faster than two or four. AVX-512
+// holds its masks in eight mask registers, which the masks of two vectors overflow, so there the
+// lanes are one vector (measured faster).
+constexpr int kVectors = HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3 ? 1 : 3;
 #define FOR_EACH_VECTOR(g) _Pragma("GCC unroll 4") for (int g = 0; g < kVectors; g++)
 
 struct GroupOfFloats {
@@ -85,15 +87,6 @@ struct ManyLanes {
                              hn::DemoteTo(HalfFloats(), w.lower[g]));
         return n;
     }
-    HWY_INLINE static Wide Rounded(Wide w)
-    {
-        FOR_EACH_VECTOR(g)
-        {
-            w.lower[g] = hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.lower[g]));
-            w.upper[g] = hn::PromoteTo(Doubles(), hn::DemoteTo(HalfFloats(), w.upper[g]));
-        }
-        return w;
-    }
     HWY_INLINE static Wide SetWide(double c)
     {
         Wide w;
@@ -126,6 +119,11 @@ struct ManyLanes {
     HWY_INLINE static Narrow MulNarrow(Narrow a, Narrow b)
     {
         FOR_EACH_VECTOR(g) a.v[g] = hn::Mul(a.v[g], b.v[g]);
+        return a;
+    }
+    HWY_INLINE static Narrow AddNarrow(Narrow a, Narrow b)
+    {
+        FOR_EACH_VECTOR(g) a.v[g] = hn::Add(a.v[g], b.v[g]);
         return a;
     }
     HWY_INLINE static Narrow SubNarrow(Narrow a, Narrow b)
@@ -165,6 +163,18 @@ struct ManyLanes {
         FOR_EACH_VECTOR(g) yes.v[g] = hn::IfThenElse(m.m[g], yes.v[g], no.v[g]);
         return yes;
     }
+    // Highway's maximum on x86 is the processor's, which is its first operand where that is
+    // greater and its second otherwise, the select in one instruction; elsewhere it may differ
+    // for NaN or zeros of either sign, so the select is written out.
+    HWY_INLINE static Narrow Larger(Narrow a, Narrow b)
+    {
+#if HWY_ARCH_X86
+        FOR_EACH_VECTOR(g) a.v[g] = hn::Max(a.v[g], b.v[g]);
+        return a;
+#else
+        return Select(Greater(a, b), a, b);
+#endif
+    }
     HWY_INLINE static Narrow ZeroUnless(Mask m, Narrow n)
     {
         FOR_EACH_VECTOR(g) n.v[g] = hn::IfThenElseZero(m.m[g], n.v[g]);
@@ -179,6 +189,11 @@ struct ManyLanes {
     {
         FOR_EACH_VECTOR(g) b.m[g] = hn::AndNot(a.m[g], b.m[g]);
         return b;
+    }
+    HWY_INLINE static Mask Or(Mask a, Mask b)
+    {
+        FOR_EACH_VECTOR(g) a.m[g] = hn::Or(a.m[g], b.m[g]);
+        return a;
     }
     HWY_INLINE static Mask Not(Mask m)
     {

@@ -6,14 +6,14 @@
 // includer opens a namespace around it, once per instruction set the lanes are compiled for,
 // and has included knowledge_base.h and set_arithmetic.h and named the input variables before.
 //
-// L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed, Widened and
-// Rounded (a Wide narrowed and widened again);
+// L provides the types Narrow, Wide and Mask (a truth in each lane); Narrowed and Widened;
 // SetWide and Add, Sub, Mul, Div on Wides; SetNarrow, MulNarrow (the product of two floats, as
-// the double product rounded to float), SubNarrow, DivNarrow, Less, LessOrEqual, Greater, NotEqual,
-// Select(mask, yes, no), ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of
-// which one is zero) on Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches:
-// whether the fuzzification computes only the region an input lies in (a branch, where
-// branches are cheap) or every region, merged by masks (no branch on an input).
+// the double product rounded to float), AddNarrow, SubNarrow, DivNarrow, Less, LessOrEqual,
+// Greater, NotEqual, Select(mask, yes, no), Larger(a, b) (a where a > b, else b: Select(Greater(a,
+// b), a, b)), ZeroUnless(mask, n) and Either(a, b) (the bits of both, for values of which one is
+// zero) on Narrows; AndNot(a, b) (b and not a) and Not on Masks; and kBranches: whether the
+// fuzzification computes only the region an input lies in (a branch, where branches are cheap) or
+// every region, merged by masks (no branch on an input).
 
 // The loops below run over the knowledge base and are unrolled, so that its values fold into
 // constants and every test on them disappears.
@@ -53,6 +53,21 @@ inline bool StepSegment(const InputVariable &v, int n, int i)
            X[i + 1] <= 2 * X[i] && double(X[i + 1]) - double(X[i]) == double(X[i + 1] - X[i]);
 }
 
+// On a step segment i that climbs, the grade is (xo - X[i]) / width, and on one that falls,
+// (X[i + 1] - xo) / width.
+inline float StepWidth(const InputVariable &v, int i)
+{
+    return v.X[i + 1] - v.X[i];
+}
+
+template <class L>
+[[gnu::always_inline]] inline typename L::Narrow StepNumerator(const InputVariable &v, int n, int i,
+                                                               typename L::Narrow xo)
+{
+    return v.sets[n][i] == 0 ? L::SubNarrow(xo, L::SetNarrow(v.X[i]))
+                             : L::SubNarrow(L::SetNarrow(v.X[i + 1]), xo);
+}
+
 // GetMembership's grade of set n in region r: a constant, or on a sloped segment i the left
 // grade plus slope times the offset from X[i], rounded as stored; on a step segment, without
 // branches, the same float from float arithmetic.
@@ -63,12 +78,8 @@ template <class L>
     if (GradeIsConstant(v, n, r))
         return L::SetNarrow(ConstantGrade(v, n, r));
     const int i = r - 1;
-    if (!L::kBranches && StepSegment(v, n, i)) {
-        const float width = v.X[i + 1] - v.X[i];
-        return v.sets[n][i] == 0
-                   ? L::DivNarrow(L::SubNarrow(xo, L::SetNarrow(v.X[i])), L::SetNarrow(width))
-                   : L::DivNarrow(L::SubNarrow(L::SetNarrow(v.X[i + 1]), xo), L::SetNarrow(width));
-    }
+    if (!L::kBranches && StepSegment(v, n, i))
+        return L::DivNarrow(StepNumerator<L>(v, n, i, xo), L::SetNarrow(StepWidth(v, i)));
     const typename L::Wide offset = L::Sub(L::Widened(xo), L::SetWide(v.X[i]));
     return L::Narrowed(
         L::Add(L::SetWide(v.sets[n][i]), L::Mul(L::SetWide(v.slopes[n].of_segment[i]), offset)));
@@ -133,9 +144,33 @@ template <class L>
         for (int n = 0; n < kSetsPerVariable; n++) {
             g.of_set[n] = L::SetNarrow(0);
             bool first = true;
+            // The step segments of the set's first step width share one division, of the
+            // numerator of the segment each lane lies in.
+            int steps = 0;
+            float width = 0;
+            typename L::Narrow numerator = L::SetNarrow(0);
+            Mask on_step = in_region[0];
+            FUZZYFAN_UNROLLED
+            for (int r = 1; r < kRegions - 1; r++) {
+                if (GradeIsConstant(v, n, r) || !StepSegment(v, n, r - 1) ||
+                    (steps > 0 && StepWidth(v, r - 1) != width))
+                    continue;
+                const typename L::Narrow this_numerator = StepNumerator<L>(v, n, r - 1, xo);
+                numerator = steps == 0 ? this_numerator
+                                       : L::Select(in_region[r], this_numerator, numerator);
+                on_step = steps == 0 ? in_region[r] : L::Or(on_step, in_region[r]);
+                width = StepWidth(v, r - 1);
+                steps++;
+            }
+            if (steps > 0) {
+                g.of_set[n] = L::ZeroUnless(on_step, L::DivNarrow(numerator, L::SetNarrow(width)));
+                first = false;
+            }
             FUZZYFAN_UNROLLED
             for (int r = 0; r < kRegions; r++) {
-                if (GradeIsConstant(v, n, r) && ConstantGrade(v, n, r) == 0)
+                if ((GradeIsConstant(v, n, r) && ConstantGrade(v, n, r) == 0) ||
+                    (!GradeIsConstant(v, n, r) && StepSegment(v, n, r - 1) &&
+                     StepWidth(v, r - 1) == width))
                     continue;
                 const typename L::Narrow term =
                     L::ZeroUnless(in_region[r], GradeInRegion<L>(v, n, r, xo));
@@ -161,8 +196,8 @@ template <class L> struct LaneInference {
 // A rule's antecedent: the product of its two grades, or the one grade it reads. The cycle
 // rounds the product, exact in double, once to float, which is what a float multiply gives.
 template <class L>
-inline typename L::Narrow Antecedent(const FuzzyRule &rule, const LaneGrades<L> &t,
-                                     const LaneGrades<L> &h)
+[[gnu::always_inline]] inline typename L::Narrow
+Antecedent(const FuzzyRule &rule, const LaneGrades<L> &t, const LaneGrades<L> &h)
 {
     if (rule.temperature_set == kNoSet)
         return h.of_set[rule.humidity_set];
@@ -174,7 +209,7 @@ inline typename L::Narrow Antecedent(const FuzzyRule &rule, const LaneGrades<L> 
 // The rule table fired in order from strengths 0: a rule raises its consequent's strength only
 // where its antecedent is strictly greater. Rounding is monotonic, so comparing the rounded
 // antecedent gives what the wide comparison gives.
-template <class L> inline void FireRules(LaneInference<L> &I)
+template <class L> [[gnu::always_inline]] inline void FireRules(LaneInference<L> &I)
 {
     FUZZYFAN_UNROLLED
     for (int n = 0; n < kSetsPerVariable; n++)
@@ -188,7 +223,7 @@ template <class L> inline void FireRules(LaneInference<L> &I)
         I.antecedent[r] = a;
         I.deciding_rule[rule.fan_speed_set] =
             L::Select(raises, L::SetNarrow(float(r + 1)), I.deciding_rule[rule.fan_speed_set]);
-        strength = L::Select(raises, a, strength);
+        strength = L::Larger(a, strength);
     }
 }
 
@@ -197,18 +232,18 @@ template <class L> inline void FireRules(LaneInference<L> &I)
 // zero or a NaN, leaves it as it is; a grade of one scales a float to itself, and any other
 // grade by a float multiply, as for an antecedent.
 template <class L>
-inline typename L::Narrow MergedScaled(float grade, typename L::Narrow strength,
-                                       typename L::Narrow o)
+[[gnu::always_inline]] inline typename L::Narrow
+MergedScaled(float grade, typename L::Narrow strength, typename L::Narrow o)
 {
     if (grade == 0)
         return o;
     const typename L::Narrow scaled =
         grade == 1 ? strength : L::MulNarrow(L::SetNarrow(grade), strength);
-    return L::Select(L::Greater(scaled, o), scaled, o);
+    return L::Larger(scaled, o);
 }
 
 // Each element of the aggregate: the scaled consequents merged over ZERO in the cycle's order.
-template <class L> inline void Aggregate(LaneInference<L> &I)
+template <class L> [[gnu::always_inline]] inline void Aggregate(LaneInference<L> &I)
 {
     FUZZYFAN_UNROLLED
     for (int k = 0; k < kSetSize; k++) {
@@ -234,33 +269,54 @@ inline bool EqualNeighbours(int i)
 }
 
 // The centroid of the aggregate B over the universe Y, as DeFuzzyOutput defines it: the running
-// sums rounded as stored, segment by segment, and kept wide; and whether any grade is not zero
-// (where none is, there is no centroid). With equal_neighbours the aggregate is the knowledge
-// base's, whose equal neighbours the lanes without branches skip the mean of.
+// sums rounded as stored, segment by segment, and their quotient, which for two floats is the
+// same float in float division as in double (a double has more than twice a float's digits);
+// and whether any grade is not zero (where none is, there is no centroid). With
+// equal_neighbours the aggregate is the knowledge base's, whose grades are neither -0 nor NaN
+// (each is ZERO's +0 or a larger value), and the lanes without branches take shortcuts that
+// give the same bits: where neighbours are equal, the mean is the float B[i], so the sum of
+// grades is a float addition; the first sums add nothing to zero, and the first weighted
+// sum is a float product where the midpoint is a positive float.
 template <class L> struct LaneCentroid {
     typename L::Narrow quotient;
     typename L::Mask some_grade;
 };
 
 template <class L, bool equal_neighbours>
-inline LaneCentroid<L> CentroidOf(const float *Y, const typename L::Narrow *B)
+[[gnu::always_inline]] inline LaneCentroid<L> CentroidOf(const float *Y,
+                                                         const typename L::Narrow *B)
 {
-    typename L::Wide yB_sum = L::SetWide(0), B_sum = L::SetWide(0);
+    constexpr bool shortcuts = equal_neighbours && !L::kBranches;
+    typename L::Narrow yB_sum = L::SetNarrow(0), B_sum = L::SetNarrow(0);
     FUZZYFAN_UNROLLED
     for (int i = 0; i < kSetSize - 1; i++) {
+        const double midpoint = CentroidMidpoint(Y, i);
+        const bool first = shortcuts && i == 0;
+        const bool equal = shortcuts && EqualNeighbours(i);
         const typename L::Wide mean_grade =
-            equal_neighbours && !L::kBranches && EqualNeighbours(i)
-                ? L::Widened(B[i])
-                : L::Mul(L::Add(L::Widened(B[i]), L::Widened(B[i + 1])), L::SetWide(0.5));
-        yB_sum = L::Rounded(L::Add(L::Mul(L::SetWide(CentroidMidpoint(Y, i)), mean_grade), yB_sum));
-        B_sum = L::Rounded(L::Add(mean_grade, B_sum));
+            equal ? L::Widened(B[i])
+                  : L::Mul(L::Add(L::Widened(B[i]), L::Widened(B[i + 1])), L::SetWide(0.5));
+        if (first && equal && midpoint > 0 && double(float(midpoint)) == midpoint)
+            yB_sum = L::MulNarrow(L::SetNarrow(float(midpoint)), B[i]);
+        else if (first && midpoint > 0)
+            yB_sum = L::Narrowed(L::Mul(L::SetWide(midpoint), mean_grade));
+        else
+            yB_sum =
+                L::Narrowed(L::Add(L::Mul(L::SetWide(midpoint), mean_grade), L::Widened(yB_sum)));
+        if (first)
+            B_sum = equal ? B[i] : L::Narrowed(mean_grade);
+        else if (equal)
+            B_sum = L::AddNarrow(B[i], B_sum);
+        else
+            B_sum = L::Narrowed(L::Add(mean_grade, L::Widened(B_sum)));
     }
-    return {L::Narrowed(L::Div(yB_sum, B_sum)), L::NotEqual(L::Narrowed(B_sum), L::SetNarrow(0))};
+    return {L::DivNarrow(yB_sum, B_sum), L::NotEqual(B_sum, L::SetNarrow(0))};
 }
 
 // The fan speed of the lanes' aggregates; a lane whose grades are all zero keeps its previous
 // fan speed.
-template <class L> inline void Centroid(LaneInference<L> &I, typename L::Narrow previous)
+template <class L>
+[[gnu::always_inline]] inline void Centroid(LaneInference<L> &I, typename L::Narrow previous)
 {
     const LaneCentroid<L> c = CentroidOf<L, true>(knowledge_base::FS, I.O);
     I.FSo = L::Select(c.some_grade, c.quotient, previous);

@@ -57,7 +57,16 @@ template <class NarrowType, class WideType, class MaskType> struct OperatorLane 
     }
 };
 
-template <bool branches> struct OneLane : OperatorLane<float, double, bool> {
+// A larger value replaces another only where it is strictly greater, a choice between two
+// floats by their comparison.
+template <class Narrow> struct SelectedLarger {
+    static Narrow Larger(Narrow a, Narrow b)
+    {
+        return a > b ? a : b;
+    }
+};
+
+template <bool branches> struct OneLane : OperatorLane<float, double, bool>, SelectedLarger<float> {
     static constexpr bool kBranches = branches;
 
     static Wide Widened(Narrow n)
@@ -65,10 +74,6 @@ template <bool branches> struct OneLane : OperatorLane<float, double, bool> {
         return n;
     }
     static Narrow Narrowed(Wide w)
-    {
-        return RoundedToFloat(w);
-    }
-    static Wide Rounded(Wide w)
     {
         return RoundedToFloat(w);
     }
@@ -83,6 +88,10 @@ template <bool branches> struct OneLane : OperatorLane<float, double, bool> {
     static Narrow MulNarrow(Narrow a, Narrow b)
     {
         return RoundedToFloat(double(a) * double(b));
+    }
+    static Narrow AddNarrow(Narrow a, Narrow b)
+    {
+        return RoundedToFloat(double(a) + double(b));
     }
     static Narrow SubNarrow(Narrow a, Narrow b)
     {
@@ -109,6 +118,10 @@ template <bool branches> struct OneLane : OperatorLane<float, double, bool> {
     static Mask AndNot(Mask a, Mask b)
     {
         return b && !a;
+    }
+    static Mask Or(Mask a, Mask b)
+    {
+        return a || b;
     }
     static Mask Not(Mask m)
     {
@@ -139,10 +152,6 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     {
         return Narrow(_mm_cvtpd_ps(__m128d(w)));
     }
-    static Wide Rounded(Wide w)
-    {
-        return Widened(Narrowed(w));
-    }
     static Wide SetWide(double c)
     {
         return Wide{c, c};
@@ -155,6 +164,10 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     {
         return a * b;
     }
+    static Narrow AddNarrow(Narrow a, Narrow b)
+    {
+        return a + b;
+    }
     static Narrow SubNarrow(Narrow a, Narrow b)
     {
         return a - b;
@@ -162,6 +175,12 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     static Narrow DivNarrow(Narrow a, Narrow b)
     {
         return a / b;
+    }
+    // SSE's maximum is its first operand where that is greater and its second otherwise (NaN and
+    // zeros of either sign included), so it is the select in one instruction.
+    static Narrow Larger(Narrow a, Narrow b)
+    {
+        return Narrow(_mm_max_ps(__m128(a), __m128(b)));
     }
     static Narrow ZeroUnless(Mask m, Narrow n)
     {
@@ -174,6 +193,10 @@ struct OneLaneSse2 : OperatorLane<SseFloats, SseDoubles, SseMask> {
     static Mask AndNot(Mask a, Mask b)
     {
         return b & ~a;
+    }
+    static Mask Or(Mask a, Mask b)
+    {
+        return a | b;
     }
     static Mask Not(Mask m)
     {
