@@ -21,6 +21,7 @@
 #include "ha_discovery.h"
 #include "log.h"
 #include "metrics_http.h"
+#include "monotonic_clock.h"
 #include "mqtt_inputs.h"
 #include "mqtt_link.h"
 #include "mqtt_state.h"
@@ -87,13 +88,6 @@ struct Home {
 };
 
 Home home;
-
-double Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 void Wake()
 {
@@ -217,7 +211,7 @@ void TakeCommand(FanCommandTopic which, const char *topic, const char *payload, 
 
 void OnMessage(void *, const char *topic, const char *payload, std::size_t size, bool retained)
 {
-    double now = Now();
+    double now = MonotonicSeconds();
     if (home.topics.discovery && std::strcmp(topic, home.topics.discovery_status) == 0) {
         if (size == 6 && std::memcmp(payload, "online", 6) == 0)
             PublishPresence();
@@ -253,7 +247,7 @@ void RunMqtt()
         short events = 0;
         int fd = MqttLinkPollFd(&events);
         pollfd fds[2] = {{home.wake_fd, POLLIN, 0}, {fd, events, 0}};
-        double now = Now();
+        double now = MonotonicSeconds();
         double wait = MqttLinkNextTick(now) - now;
         wait = wait < 0.005 ? 0.005 : wait > 5 ? 5 : wait;
         poll(fds, fd >= 0 ? 2 : 1, int(wait * 1000));
@@ -272,8 +266,8 @@ void RunMqtt()
         if (stop)
             break;
         if (fd >= 0 && fds[1].revents)
-            MqttLinkHandle(fds[1].revents, Now());
-        MqttLinkTick(Now());
+            MqttLinkHandle(fds[1].revents, MonotonicSeconds());
+        MqttLinkTick(MonotonicSeconds());
     }
     MqttLinkStop();
 }
@@ -289,7 +283,7 @@ bool ReadMqttSource(const SensorSource &source, double *raw, char *why)
         return false;
     }
     float value;
-    if (!ReadMqttInput(home.inputs, quantity, Now(), &value, why, kWhySize))
+    if (!ReadMqttInput(home.inputs, quantity, MonotonicSeconds(), &value, why, kWhySize))
         return false;
     *raw = value;
     return true;
@@ -302,26 +296,39 @@ PayloadUnit PayloadUnitOf(const SensorConfig &sensor, bool humidity)
     return sensor.file_unit == Unit::kFahrenheit ? PayloadUnit::kFahrenheit : PayloadUnit::kCelsius;
 }
 
-bool StartMqtt(const Config &config, std::string *error)
+// The link's settings from [mqtt], with the password read from its file into password (which
+// the caller wipes); false with the reason when the file is refused.
+bool MqttSettingsOf(const MqttConfig &mqtt, const char *will_topic,
+                    char (&password)[kMaxSecretBytes], MqttLinkSettings *settings,
+                    std::string *error)
 {
-    const MqttConfig &mqtt = config.mqtt;
-    char password[kMaxSecretBytes] = {};
     char why[512];
     if (!mqtt.password_file.empty() &&
         !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
         *error = std::string("mqtt: password_file ") + why;
         return false;
     }
+    settings->host = mqtt.host.c_str();
+    settings->port = mqtt.port;
+    settings->client_id = mqtt.client_id.c_str();
+    settings->username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
+    settings->password = mqtt.password_file.empty() ? nullptr : password;
+    settings->tls_ca_file = mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str();
+    settings->will_topic = will_topic;
+    settings->keepalive = kKeepalive;
+    return true;
+}
+
+bool StartMqtt(const Config &config, std::string *error)
+{
+    const MqttConfig &mqtt = config.mqtt;
+    char password[kMaxSecretBytes] = {};
     MqttLinkSettings settings{};
-    settings.host = mqtt.host.c_str();
-    settings.port = mqtt.port;
-    settings.client_id = mqtt.client_id.c_str();
-    settings.username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
-    settings.password = mqtt.password_file.empty() ? nullptr : password;
-    settings.tls_ca_file = mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str();
-    settings.will_topic = mqtt.listen_only ? nullptr : home.topics.availability;
-    settings.keepalive = kKeepalive;
+    if (!MqttSettingsOf(mqtt, mqtt.listen_only ? nullptr : home.topics.availability, password,
+                        &settings, error))
+        return false;
     MqttLinkHandlers handlers{nullptr, OnConnected, OnMessage, OnLinkLog};
+    char why[512];
     bool ok = MqttLinkStart(settings, handlers, why, sizeof why);
     ForgetSecret(password, sizeof password);
     if (!ok) {
@@ -334,9 +341,8 @@ bool StartMqtt(const Config &config, std::string *error)
 }
 
 // The report of the latest cycle, as the state and the metrics show it.
-DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
+DaemonReport MakeReport(const CycleState &state, FanMode mode)
 {
-    const CycleState &state = daemon.state;
     DaemonReport report{};
     report.has_temperature = state.temperature_ok;
     report.temperature_f = state.temperature_f;
@@ -357,7 +363,7 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
         full ? 100 : int(std::lround(PercentageForRpm(home.scale, state.target_rpm)));
     report.has_pwm = home.fan_has_pwm && state.pwm >= 0;
     report.pwm = state.pwm;
-    report.has_rpm = home.fan_has_tach && !daemon.episodes.tach;
+    report.has_rpm = home.fan_has_tach && state.tach_ok;
     report.rpm = float(state.measured_rpm);
     report.mode = mode;
     return report;
@@ -365,10 +371,10 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
 
 // The faults in force, each episode counted once when it begins; an MQTT input that has not read
 // since the start is waiting for its first reading, until stale_after, and no fault.
-std::uint32_t CountFaults(const Daemon &daemon, double now)
+std::uint32_t CountFaults(const CycleState &state, double now)
 {
-    bool reads[2] = {daemon.state.temperature_ok, daemon.state.humidity_ok};
-    bool failing[kFaultKinds] = {false, false, daemon.episodes.tach, daemon.episodes.stall};
+    bool reads[2] = {state.temperature_ok, state.humidity_ok};
+    bool failing[kFaultKinds] = {false, false, !state.tach_ok, state.stalled};
     for (int i = 0; i < 2; i++) {
         home.has_read[i] = home.has_read[i] || reads[i];
         bool waiting =
@@ -439,7 +445,7 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
         const MqttConfig &mqtt = config.mqtt;
         MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(),
                        mqtt.discovery_prefix.c_str(), &home.topics);
-        ResetMqttInputs(&home.inputs, mqtt.stale_after, Now());
+        ResetMqttInputs(&home.inputs, mqtt.stale_after, MonotonicSeconds());
         if (config.temperature.kind == SourceKind::kMqtt)
             AddMqttInput(&home.inputs, MqttQuantity::kTemperature,
                          config.temperature.mqtt_topic.c_str(), config.temperature.json_key.c_str(),
@@ -456,7 +462,7 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.from_mqtt[0] = config.temperature.kind == SourceKind::kMqtt;
     home.from_mqtt[1] = config.humidity.kind == SourceKind::kMqtt;
     home.has_read[0] = home.has_read[1] = false;
-    home.started_at = Now();
+    home.started_at = MonotonicSeconds();
     home.stale_after = config.mqtt.stale_after;
     // The threads started here take no signals: SIGTERM, SIGINT and SIGHUP reach the control
     // loop's signal descriptor, whose handling gives the fan back.
@@ -526,12 +532,12 @@ float HomeTargetRpm(float controller_rpm, double now)
     return float(OverriddenTargetRpm(home.override_state, home.scale, controller_rpm));
 }
 
-void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
+void PublishCycle(const CycleState &cycle, const CycleExplanation *rules)
 {
     if (!home.running)
         return;
     home.counters.cycles++;
-    std::uint32_t faults = CountFaults(daemon, Now());
+    std::uint32_t faults = CountFaults(cycle, MonotonicSeconds());
     FanMode mode;
     {
         std::lock_guard<std::mutex> hold(home.lock);
@@ -541,7 +547,7 @@ void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
         home.counters.flood_drops = home.inputs.flood_drops + home.command_drops;
         home.counters.mqtt_reconnects = home.reconnects;
     }
-    DaemonReport report = MakeReport(daemon, mode);
+    DaemonReport report = MakeReport(cycle, mode);
     report.faults = faults;
     report.has_tach = home.fan_has_tach;
     if (rules) {
@@ -583,35 +589,22 @@ void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
         Wake();
 }
 
+// The caller has checked that [mqtt] has a discovery_prefix.
 int RemoveDiscovery(const Config &config)
 {
     const MqttConfig &mqtt = config.mqtt;
-    if (!mqtt.enabled || mqtt.discovery_prefix.empty()) {
-        LogLine(LogLevel::kError,
-                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
-                config.path.c_str());
-        return 2;
-    }
     MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(), mqtt.discovery_prefix.c_str(),
                    &home.topics);
     static bool removed;
     removed = false;
     std::string error;
     char password[kMaxSecretBytes] = {};
-    char why[512];
-    if (!mqtt.password_file.empty() &&
-        !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
-        LogLine(LogLevel::kError, "mqtt: password_file %s", why);
+    MqttLinkSettings settings{};
+    if (!MqttSettingsOf(mqtt, home.topics.availability, password, &settings, &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
         return 1;
     }
-    MqttLinkSettings settings{mqtt.host.c_str(),
-                              mqtt.port,
-                              mqtt.client_id.c_str(),
-                              mqtt.username.empty() ? nullptr : mqtt.username.c_str(),
-                              mqtt.password_file.empty() ? nullptr : password,
-                              mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str(),
-                              home.topics.availability,
-                              kKeepalive};
+    char why[512];
     MqttLinkHandlers handlers{
         nullptr,
         [](void *) { removed = MqttLinkPublish(home.topics.discovery_config, "", 0, true); },
@@ -623,18 +616,18 @@ int RemoveDiscovery(const Config &config)
         return 1;
     }
     // One connection attempt and its answer, then the empty payload written out.
-    double deadline = Now() + 15;
-    while (Now() < deadline) {
+    double deadline = MonotonicSeconds() + 15;
+    while (MonotonicSeconds() < deadline) {
         short events = 0;
         int fd = MqttLinkPollFd(&events);
         if (removed && !(events & POLLOUT))
             break;
         pollfd poller = {fd, events, 0};
         if (fd >= 0 && poll(&poller, 1, 100) > 0)
-            MqttLinkHandle(poller.revents, Now());
+            MqttLinkHandle(poller.revents, MonotonicSeconds());
         else if (fd < 0)
             poll(nullptr, 0, 100);
-        MqttLinkTick(Now());
+        MqttLinkTick(MonotonicSeconds());
     }
     MqttLinkStop();
     if (!removed) {

@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <time.h>
 
+#include "monotonic_clock.h"
+
 namespace
 {
 
@@ -69,13 +71,6 @@ struct MosquittoLink {
 MosquittoLink link;
 bool library_ready;
 
-double MonotonicNow()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 void Log(int priority, const char *line)
 {
     if (link.handlers.log)
@@ -100,7 +95,7 @@ void NoteFailure(const char *reason)
         std::snprintf(link.logged_failure, sizeof link.logged_failure, "%s", failure);
         link.announced = false;
     }
-    double now = MonotonicNow();
+    double now = MonotonicSeconds();
     link.state = LinkState::kIdle;
     link.next_attempt = now + link.delay;
     link.delay = NextReconnectDelay(link.delay);
@@ -127,7 +122,7 @@ void OnConnect(mosquitto *, void *, int rc, int, const mosquitto_property *)
                       link.host, link.port);
         Log(4, line);
         link.state = LinkState::kIdle;
-        link.next_attempt = MonotonicNow();
+        link.next_attempt = MonotonicSeconds();
         return;
     }
     if (rc != 0) {
@@ -140,7 +135,7 @@ void OnConnect(mosquitto *, void *, int rc, int, const mosquitto_property *)
         return;
     }
     link.state = LinkState::kConnected;
-    link.connected_at = MonotonicNow();
+    link.connected_at = MonotonicSeconds();
     link.stable = false;
     if (link.ever_connected)
         link.reconnects++;

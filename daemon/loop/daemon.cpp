@@ -35,7 +35,8 @@ static bool OpenSource(const Config &config, const SensorConfig &sensor, Quantit
                        SensorSource *source, std::string *error)
 {
     const char *name = quantity == Quantity::kTemperature ? "temperature" : "humidity";
-    bool ok = sensor.kind == SourceKind::kMqtt ? OpenMqttSource(sensor, quantity, source, error)
+    bool ok = sensor.kind == SourceKind::kMqtt
+                  ? OpenMqttSource(sensor, quantity, ReadFromHome, source)
               : sensor.kind == SourceKind::kFile
                   ? OpenFileSource(sensor, quantity, source, error)
                   : OpenHwmonSource(config.hwmon_root, sensor, quantity, source, error);
@@ -99,7 +100,7 @@ bool TakeFan(Daemon *daemon, std::string *error)
         return true;
     // The lock comes first: a fan another process drives is not touched at all.
     FanSink &fan = daemon->fan;
-    bool locked_now = fan.lock_fd < 0 && std::strcmp(fan.kind, "hwmon") == 0;
+    bool locked_now = fan.lock_fd < 0 && fan.kind == SinkKind::kHwmon;
     if (locked_now && (fan.lock_fd = LockFan(fan.pwm_path, error)) < 0)
         return false;
     if (!fan.take_control(&fan, error)) {
@@ -233,7 +234,7 @@ static void WritePwm(Daemon *daemon, int pwm)
     if (daemon->dry_run) {
         LogLine(LogLevel::kInfo,
                 "dry run: would write %d to %s (target %.2f rpm, open loop from the table)", pwm,
-                daemon->fan.pwm_path.c_str(), double(daemon->state.target_rpm));
+                daemon->fan.label.c_str(), double(daemon->state.target_rpm));
         return;
     }
     char why[kWhySize];
@@ -282,6 +283,7 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
     input.period = period;
     LoopDecision decision = DecideFanPwm(&daemon->loop, daemon->map, fan.limits, input);
     LogStall(daemon, daemon->loop.stalled);
+    state.stalled = daemon->loop.stalled;
     state.fault = decision.fault;
     state.pwm = decision.pwm;
     WritePwm(daemon, decision.pwm);
@@ -295,7 +297,7 @@ bool ReleaseFan(Daemon *daemon)
         bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
         if (ok && !nothing)
             LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
-                    daemon->fan.pwm_path.c_str());
+                    daemon->fan.label.c_str());
         else if (!ok)
             LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
         daemon->controlling = !ok;

@@ -60,74 +60,15 @@ bool LoadModule(std::string *error)
     return false;
 }
 
-bool ReadFromModule(const SensorSource &source, double *raw, char *why)
+} // namespace
+
+bool ReadFromHome(const SensorSource &source, double *raw, char *why)
 {
     if (module)
         return module->read_input(source, raw, why);
     std::snprintf(why, kWhySize, "MQTT topic %s: the MQTT link is not running",
                   source.path.c_str());
     return false;
-}
-
-bool NoControl(FanSink *, std::string *)
-{
-    return true;
-}
-
-bool KeepNoControl(FanSink *, int *lost_mode, char *)
-{
-    *lost_mode = -1;
-    return true;
-}
-
-bool WriteNoPwm(FanSink *, int, char *)
-{
-    return true;
-}
-
-bool ReadNoRpm(FanSink *, int *rpm, char *)
-{
-    *rpm = 0;
-    return true;
-}
-
-bool RestoreNothing(FanSink *, bool *nothing, std::string *)
-{
-    *nothing = true;
-    return true;
-}
-
-} // namespace
-
-bool OpenMqttSource(const SensorConfig &config, Quantity quantity, SensorSource *source,
-                    std::string *)
-{
-    source->kind = "mqtt";
-    source->path = config.mqtt_topic;
-    source->description = "MQTT topic " + config.mqtt_topic +
-                          (config.json_key.empty() ? "" : " key " + config.json_key);
-    // The link hands temperatures on in degrees Fahrenheit; the unit also tells the quantity.
-    source->unit = quantity == Quantity::kTemperature ? Unit::kFahrenheit : Unit::kPercent;
-    source->read = ReadFromModule;
-    return true;
-}
-
-void OpenMqttOnlySink(const Config &config, FanSink *sink)
-{
-    const FanConfig &fan = config.fan;
-    std::string topics = fan.mqtt_percentage_topic;
-    if (!fan.mqtt_rpm_topic.empty())
-        topics += (topics.empty() ? "" : " and ") + fan.mqtt_rpm_topic;
-    sink->kind = "mqtt";
-    sink->description = "over MQTT (" + topics + ")";
-    sink->id = "mqtt-" + config.mqtt.device_id;
-    sink->pwm_path = "MQTT " + topics;
-    sink->has_tach = false;
-    sink->take_control = NoControl;
-    sink->keep_control = KeepNoControl;
-    sink->write_pwm = WriteNoPwm;
-    sink->read_rpm = ReadNoRpm;
-    sink->restore = RestoreNothing;
 }
 
 bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::string *error)
@@ -170,21 +111,20 @@ float HomeTargetRpm(float controller_rpm, double now)
     return module ? module->target_rpm(controller_rpm, now) : controller_rpm;
 }
 
-void PublishCycle(const Daemon &daemon)
+void PublishCycle(const CycleState &state)
 {
     if (!module)
         return;
     // The strengths of the cycle that drove the fan; none while a fault holds it at full speed.
     CycleExplanation rules;
-    const CycleState &state = daemon.state;
     bool explained = state.fault == Fault::kNone;
     if (explained)
         ExplainControlCycle(state.temperature_f, state.humidity_percent, &rules);
-    module->publish_cycle(daemon, explained ? &rules : nullptr);
+    module->publish_cycle(state, explained ? &rules : nullptr);
 }
 
-bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seconds,
-                         std::string *error)
+bool WaitForMqttReadings(const Config &config, const SensorSource &temperature,
+                         const SensorSource &humidity, double seconds, std::string *error)
 {
     if (config.temperature.kind != SourceKind::kMqtt && config.humidity.kind != SourceKind::kMqtt)
         return true;
@@ -199,8 +139,7 @@ bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seco
     double raw;
     char why[kWhySize];
     for (int waited = 0; waited < int(seconds * 20); waited++) {
-        if (daemon.temperature.read(daemon.temperature, &raw, why) &&
-            daemon.humidity.read(daemon.humidity, &raw, why))
+        if (temperature.read(temperature, &raw, why) && humidity.read(humidity, &raw, why))
             break;
         usleep(50000);
     }
@@ -209,16 +148,16 @@ bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seco
 
 int RemoveDiscovery(const Config &config)
 {
-    std::string error;
-    if (config.mqtt.enabled && !LoadModule(&error)) {
-        LogLine(LogLevel::kError, "%s", error.c_str());
-        return 1;
-    }
-    if (!module) {
+    if (!config.mqtt.enabled || config.mqtt.discovery_prefix.empty()) {
         LogLine(LogLevel::kError,
                 "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
                 config.path.c_str());
         return 2;
+    }
+    std::string error;
+    if (!LoadModule(&error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        return 1;
     }
     return module->remove_discovery(config);
 }
