@@ -259,7 +259,9 @@ static void WritePwm(Daemon *daemon, int pwm)
     daemon->episodes.write = !ok;
 }
 
-void ApplyOutput(Daemon *daemon, float controller_rpm)
+// The cycle's decisions from what was read: the target led towards the controller's speed at
+// max_rpm_change, then the pwm, or max_pwm on a fault.
+static LoopDecision DecideOutput(Daemon *daemon, float controller_rpm, bool tach_ok)
 {
     CycleState &state = daemon->state;
     const FanConfig &fan = daemon->config.fan;
@@ -271,9 +273,6 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
             : controller_rpm;
     daemon->loop.led_rpm = state.target_rpm;
     daemon->loop.has_led_rpm = true;
-    bool tach_ok = ReadTach(daemon);
-    KeepControl(daemon);
-
     LoopInput input;
     input.target_rpm = state.target_rpm;
     input.sensor_fault = !state.temperature_ok || !state.humidity_ok || !tach_ok;
@@ -282,10 +281,18 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
     input.measured_rpm = state.measured_rpm;
     input.period = period;
     LoopDecision decision = DecideFanPwm(&daemon->loop, daemon->map, fan.limits, input);
-    LogStall(daemon, daemon->loop.stalled);
     state.stalled = daemon->loop.stalled;
     state.fault = decision.fault;
     state.pwm = decision.pwm;
+    return decision;
+}
+
+void ApplyOutput(Daemon *daemon, float controller_rpm)
+{
+    bool tach_ok = ReadTach(daemon);
+    KeepControl(daemon);
+    LoopDecision decision = DecideOutput(daemon, controller_rpm, tach_ok);
+    LogStall(daemon, daemon->state.stalled);
     WritePwm(daemon, decision.pwm);
 }
 
