@@ -9,7 +9,6 @@
 
 #include "config.h"
 #include "cycle_state.h"
-#include "fan_sink.h"
 #include "sensor_source.h"
 
 // An MQTT input's read (OpenMqttSource): the latest good value the module keeps, or a fault
