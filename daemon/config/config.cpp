@@ -200,235 +200,239 @@ bool StoreUnit(SensorConfig *sensor, const toml::node &value, std::string *why)
     return false;
 }
 
-// Every key the file may hold, with its type and where it goes.
-const KeyRow
-    kKeys[] =
-        {
-            {"", "period", ValueType::kNumber,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->period = Number(v);
-                 if (c->period >= 0.1 && c->period <= 3600)
-                     return true;
-                 *why = "must be 0.1 to 3600 seconds";
-                 return false;
-             }},
-            {"", "hwmon_root", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->hwmon_root, v, why);
-             }},
-            {"", "state_dir", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->state_dir, v, why);
-             }},
-            {"", "calibration_dir", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->calibration_dir, v, why);
-             }},
+// [temperature] and [humidity]: one table of keys for both, where a sensor's attribute is named
+// with its section's prefix (temp1, humidity1) and only a temperature has a unit.
+struct SensorSection {
+    const char *name;
+    SensorConfig Config::*sensor;
+    const char *attribute_prefix;
+    bool has_unit;
+};
 
-            {"temperature", "hwmon", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->temperature.hwmon, v, why);
-             }},
-            {"temperature", "device", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->temperature.device, v, why);
-             }},
-            {"temperature", "input", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreAttribute(&c->temperature.input, v, "temp", why);
-             }},
-            {"temperature", "file", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->temperature.file, v, why);
-             }},
-            {"temperature", "unit", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreUnit(&c->temperature, v, why);
-             }},
+const SensorSection kSensorSections[] = {
+    {"temperature", &Config::temperature, "temp", true},
+    {"humidity", &Config::humidity, "humidity", false},
+};
 
-            {"temperature", "mqtt_topic", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreTopic(&c->temperature.mqtt_topic, v, why);
-             }},
-            {"temperature", "json_key", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreJsonKey(&c->temperature.json_key, v, why);
-             }},
+using StoreSensorValue = bool (*)(SensorConfig *sensor, const SensorSection &section,
+                                  const toml::node &value, std::string *why);
 
-            {"humidity", "hwmon", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->humidity.hwmon, v, why);
-             }},
-            {"humidity", "device", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->humidity.device, v, why);
-             }},
-            {"humidity", "input", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreAttribute(&c->humidity.input, v, "humidity", why);
-             }},
-            {"humidity", "file", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->humidity.file, v, why);
-             }},
+struct SensorKeyRow {
+    const char *key;
+    ValueType type;
+    StoreSensorValue store;
+    bool unit_only; // a key only of a section whose sensor has a unit
+};
 
-            {"humidity", "mqtt_topic", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreTopic(&c->humidity.mqtt_topic, v, why);
-             }},
-            {"humidity", "json_key", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreJsonKey(&c->humidity.json_key, v, why);
-             }},
+const SensorKeyRow kSensorKeys[] = {
+    {"hwmon", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreName(&s->hwmon, v, why);
+     },
+     false},
+    {"device", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreName(&s->device, v, why);
+     },
+     false},
+    {"input", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &section, const toml::node &v, std::string *why) {
+         return StoreAttribute(&s->input, v, section.attribute_prefix, why);
+     },
+     false},
+    {"file", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StorePath(&s->file, v, why);
+     },
+     false},
+    {"unit", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreUnit(s, v, why);
+     },
+     true},
+    {"mqtt_topic", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreTopic(&s->mqtt_topic, v, why);
+     },
+     false},
+    {"json_key", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreJsonKey(&s->json_key, v, why);
+     },
+     false},
+};
 
-            {"fan", "hwmon", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->fan.hwmon, v, why);
-             }},
-            {"fan", "device", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->fan.device, v, why);
-             }},
-            {"fan", "pwm", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreAttribute(&c->fan.pwm, v, "pwm", why);
-             }},
-            {"fan", "tach", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreAttribute(&c->fan.tach, v, "fan", why);
-             }},
-            {"fan", "min_pwm", ValueType::kInteger,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePwm(&c->fan.limits.min_pwm, v, why);
-             }},
-            {"fan", "max_pwm", ValueType::kInteger,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePwm(&c->fan.limits.max_pwm, v, why);
-             }},
-            {"fan", "start_pwm", ValueType::kInteger,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->fan.has_start_pwm = true;
-                 return StorePwm(&c->fan.limits.start_pwm, v, why);
-             }},
-            {"fan", "map", ValueType::kPairs,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreMap(&c->fan.map, v, why);
-             }},
-            {"fan", "max_rpm_change", ValueType::kNumber,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->fan.max_rpm_change = Number(v);
-                 if (c->fan.max_rpm_change > 0)
-                     return true;
-                 *why = "must be above 0 rpm per second";
-                 return false;
-             }},
-            {"fan", "mqtt_percentage_topic", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreTopic(&c->fan.mqtt_percentage_topic, v, why);
-             }},
-            {"fan", "mqtt_rpm_topic", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreTopic(&c->fan.mqtt_rpm_topic, v, why);
-             }},
-            {"fan", "rpm_at_0", ValueType::kNumber,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreRpm(&c->fan.rpm_at_0, &c->fan.has_rpm_at_0, v, why);
-             }},
-            {"fan", "rpm_at_100", ValueType::kNumber,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreRpm(&c->fan.rpm_at_100, &c->fan.has_rpm_at_100, v, why);
-             }},
-            {"fan", "manual_timeout", ValueType::kNumber,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->fan.manual_timeout = Number(v);
-                 if (c->fan.manual_timeout >= 1 && c->fan.manual_timeout <= 7 * 86400)
-                     return true;
-                 *why = "must be 1 to 604800 seconds";
-                 return false;
-             }},
+// Every other key the file may hold, with its type and where it goes.
+const KeyRow kKeys[] =
+    {
+        {"", "period", ValueType::kNumber,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->period = Number(v);
+             if (c->period >= 0.1 && c->period <= 3600)
+                 return true;
+             *why = "must be 0.1 to 3600 seconds";
+             return false;
+         }},
+        {"", "hwmon_root", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePath(&c->hwmon_root, v, why);
+         }},
+        {"", "state_dir", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePath(&c->state_dir, v, why);
+         }},
+        {"", "calibration_dir", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePath(&c->calibration_dir, v, why);
+         }},
 
-            {"mqtt", "host", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->mqtt.host = Text(v);
-                 if (!c->mqtt.host.empty() && c->mqtt.host.size() < 200 &&
-                     c->mqtt.host.find_first_of(" /\\\"") == std::string::npos)
-                     return true;
-                 *why = "must be a host name or address";
-                 return false;
-             }},
-            {"mqtt", "port", ValueType::kInteger,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 int64_t port = *v.value<int64_t>();
-                 c->mqtt.port = int(port);
-                 if (port >= 1 && port <= 65535)
-                     return true;
-                 *why = "must be 1 to 65535";
-                 return false;
-             }},
-            {"mqtt", "username", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->mqtt.username = Text(v);
-                 if (!c->mqtt.username.empty() && c->mqtt.username.size() < 200)
-                     return true;
-                 *why = "must be 1 to 199 bytes";
-                 return false;
-             }},
-            {"mqtt", "password_file", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->mqtt.password_file, v, why);
-             }},
-            {"mqtt", "tls_ca_file", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->mqtt.tls_ca_file, v, why);
-             }},
-            {"mqtt", "client_id", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->mqtt.client_id = Text(v);
-                 if (IsValidDeviceId(c->mqtt.client_id.c_str()))
-                     return true;
-                 *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
-                 return false;
-             }},
-            {"mqtt", "topic_prefix", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePrefix(&c->mqtt.topic_prefix, v, false, why);
-             }},
-            {"mqtt", "device_id", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->mqtt.device_id = Text(v);
-                 if (IsValidDeviceId(c->mqtt.device_id.c_str()))
-                     return true;
-                 *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
-                 return false;
-             }},
-            {"mqtt", "discovery_prefix", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePrefix(&c->mqtt.discovery_prefix, v, true, why);
-             }},
-            {"mqtt", "stale_after", ValueType::kNumber,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->mqtt.stale_after = Number(v);
-                 if (c->mqtt.stale_after >= 1 && c->mqtt.stale_after <= 86400)
-                     return true;
-                 *why = "must be 1 to 86400 seconds";
-                 return false;
-             }},
+        {"fan", "hwmon", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreName(&c->fan.hwmon, v, why);
+         }},
+        {"fan", "device", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreName(&c->fan.device, v, why);
+         }},
+        {"fan", "pwm", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreAttribute(&c->fan.pwm, v, "pwm", why);
+         }},
+        {"fan", "tach", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreAttribute(&c->fan.tach, v, "fan", why);
+         }},
+        {"fan", "min_pwm", ValueType::kInteger,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePwm(&c->fan.limits.min_pwm, v, why);
+         }},
+        {"fan", "max_pwm", ValueType::kInteger,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePwm(&c->fan.limits.max_pwm, v, why);
+         }},
+        {"fan", "start_pwm", ValueType::kInteger,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->fan.has_start_pwm = true;
+             return StorePwm(&c->fan.limits.start_pwm, v, why);
+         }},
+        {"fan", "map", ValueType::kPairs,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreMap(&c->fan.map, v, why);
+         }},
+        {"fan", "max_rpm_change", ValueType::kNumber,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->fan.max_rpm_change = Number(v);
+             if (c->fan.max_rpm_change > 0)
+                 return true;
+             *why = "must be above 0 rpm per second";
+             return false;
+         }},
+        {"fan", "mqtt_percentage_topic", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreTopic(&c->fan.mqtt_percentage_topic, v, why);
+         }},
+        {"fan", "mqtt_rpm_topic", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreTopic(&c->fan.mqtt_rpm_topic, v, why);
+         }},
+        {"fan", "rpm_at_0", ValueType::kNumber,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreRpm(&c->fan.rpm_at_0, &c->fan.has_rpm_at_0, v, why);
+         }},
+        {"fan", "rpm_at_100", ValueType::kNumber,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StoreRpm(&c->fan.rpm_at_100, &c->fan.has_rpm_at_100, v, why);
+         }},
+        {"fan", "manual_timeout", ValueType::kNumber,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->fan.manual_timeout = Number(v);
+             if (c->fan.manual_timeout >= 1 && c->fan.manual_timeout <= 7 * 86400)
+                 return true;
+             *why = "must be 1 to 604800 seconds";
+             return false;
+         }},
 
-            {"metrics", "listen", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 c->metrics_listen = Text(v);
-                 char host[64];
-                 int port;
-                 if (ParseListenAddress(c->metrics_listen.c_str(), host, sizeof host, &port))
-                     return true;
-                 *why =
-                     "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
-                 return false;
-             }},
-            {"metrics", "token_file", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->metrics_token_file, v, why);
-             }},
+        {"mqtt", "host", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->mqtt.host = Text(v);
+             if (!c->mqtt.host.empty() && c->mqtt.host.size() < 200 &&
+                 c->mqtt.host.find_first_of(" /\\\"") == std::string::npos)
+                 return true;
+             *why = "must be a host name or address";
+             return false;
+         }},
+        {"mqtt", "port", ValueType::kInteger,
+         [](Config *c, const toml::node &v, std::string *why) {
+             int64_t port = *v.value<int64_t>();
+             c->mqtt.port = int(port);
+             if (port >= 1 && port <= 65535)
+                 return true;
+             *why = "must be 1 to 65535";
+             return false;
+         }},
+        {"mqtt", "username", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->mqtt.username = Text(v);
+             if (!c->mqtt.username.empty() && c->mqtt.username.size() < 200)
+                 return true;
+             *why = "must be 1 to 199 bytes";
+             return false;
+         }},
+        {"mqtt", "password_file", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePath(&c->mqtt.password_file, v, why);
+         }},
+        {"mqtt", "tls_ca_file", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePath(&c->mqtt.tls_ca_file, v, why);
+         }},
+        {"mqtt", "client_id", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->mqtt.client_id = Text(v);
+             if (IsValidDeviceId(c->mqtt.client_id.c_str()))
+                 return true;
+             *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+             return false;
+         }},
+        {"mqtt", "topic_prefix", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePrefix(&c->mqtt.topic_prefix, v, false, why);
+         }},
+        {"mqtt", "device_id", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->mqtt.device_id = Text(v);
+             if (IsValidDeviceId(c->mqtt.device_id.c_str()))
+                 return true;
+             *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
+             return false;
+         }},
+        {"mqtt", "discovery_prefix", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePrefix(&c->mqtt.discovery_prefix, v, true, why);
+         }},
+        {"mqtt", "stale_after", ValueType::kNumber,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->mqtt.stale_after = Number(v);
+             if (c->mqtt.stale_after >= 1 && c->mqtt.stale_after <= 86400)
+                 return true;
+             *why = "must be 1 to 86400 seconds";
+             return false;
+         }},
+
+        {"metrics", "listen", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             c->metrics_listen = Text(v);
+             char host[64];
+             int port;
+             if (ParseListenAddress(c->metrics_listen.c_str(), host, sizeof host, &port))
+                 return true;
+             *why = "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
+             return false;
+         }},
+        {"metrics", "token_file", ValueType::kString,
+         [](Config *c, const toml::node &v, std::string *why) {
+             return StorePath(&c->metrics_token_file, v, why);
+         }},
 };
 
 const char *TypeName(ValueType type)
@@ -487,12 +491,21 @@ int LineOf(const toml::node &node)
 bool StoreKeys(const char *section, const toml::table &table, const char *path, Config *config,
                std::string *error)
 {
+    const SensorSection *sensor_section = nullptr;
+    for (const SensorSection &candidate : kSensorSections)
+        if (std::strcmp(candidate.name, section) == 0)
+            sensor_section = &candidate;
     for (auto &&[key, value] : table) {
         const KeyRow *row = nullptr;
         for (const KeyRow &candidate : kKeys)
             if (std::strcmp(candidate.section, section) == 0 && key.str() == candidate.key)
                 row = &candidate;
-        if (!row) {
+        const SensorKeyRow *sensor_row = nullptr;
+        for (const SensorKeyRow &candidate : kSensorKeys)
+            if (sensor_section && key.str() == candidate.key &&
+                (sensor_section->has_unit || !candidate.unit_only))
+                sensor_row = &candidate;
+        if (!row && !sensor_row) {
             // At the top level, the sections are handled by the caller.
             if (!*section) {
                 bool is_section = false;
@@ -506,9 +519,10 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
             return false;
         }
         std::string why;
-        if (!HasType(value, row->type)) {
+        ValueType type = row ? row->type : sensor_row->type;
+        if (!HasType(value, type)) {
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
-                                 std::string("must be ") + TypeName(row->type));
+                                 std::string("must be ") + TypeName(type));
             return false;
         }
         if (HoldsNul(value)) {
@@ -516,7 +530,10 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
                                  "must not hold a NUL character (\\u0000)");
             return false;
         }
-        if (!row->store(config, value, &why)) {
+        bool stored = row ? row->store(config, value, &why)
+                          : sensor_row->store(&(config->*sensor_section->sensor), *sensor_section,
+                                              value, &why);
+        if (!stored) {
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()), why);
             return false;
         }
