@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,20 +25,27 @@ enum class ValueType { kNumber, kInteger, kString, kPairs };
 // Stores a value of the row's type; false with a reason when the value is out of its range.
 using StoreValue = bool (*)(Config *config, const toml::node &value, std::string *why);
 
+// What a change of a key does to the running home module on a reload: nothing, restarts it
+// when the value changes, or restarts it when the key is given or left out.
+enum class HomeRestart { kNo, kOnValue, kOnPresence };
+
 struct KeyRow {
     const char *section; // "" for the top level
     const char *key;
     ValueType type;
     StoreValue store;
+    HomeRestart home = HomeRestart::kNo;
 };
 
 struct SectionRow {
     const char *name;
     bool required;
+    bool restarts_home; // the section's presence starts or ends the home module's part
 };
 
 const SectionRow kSections[] = {
-    {"temperature", true}, {"humidity", true}, {"fan", true}, {"mqtt", false}, {"metrics", false},
+    {"temperature", true, false}, {"humidity", true, false}, {"fan", true, false},
+    {"mqtt", false, true},        {"metrics", false, true},
 };
 
 double Number(const toml::node &value)
@@ -222,6 +230,7 @@ struct SensorKeyRow {
     ValueType type;
     StoreSensorValue store;
     bool unit_only; // a key only of a section whose sensor has a unit
+    HomeRestart home = HomeRestart::kNo;
 };
 
 const SensorKeyRow kSensorKeys[] = {
@@ -249,17 +258,17 @@ const SensorKeyRow kSensorKeys[] = {
      [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
          return StoreUnit(s, v, why);
      },
-     true},
+     true, HomeRestart::kOnValue},
     {"mqtt_topic", ValueType::kString,
      [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
          return StoreTopic(&s->mqtt_topic, v, why);
      },
-     false},
+     false, HomeRestart::kOnValue},
     {"json_key", ValueType::kString,
      [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
          return StoreJsonKey(&s->json_key, v, why);
      },
-     false},
+     false, HomeRestart::kOnValue},
 };
 
 // Every other key the file may hold, with its type and where it goes.
@@ -297,11 +306,13 @@ const KeyRow kKeys[] =
         {"fan", "pwm", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StoreAttribute(&c->fan.pwm, v, "pwm", why);
-         }},
+         },
+         HomeRestart::kOnPresence},
         {"fan", "tach", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StoreAttribute(&c->fan.tach, v, "fan", why);
-         }},
+         },
+         HomeRestart::kOnPresence},
         {"fan", "min_pwm", ValueType::kInteger,
          [](Config *c, const toml::node &v, std::string *why) {
              return StorePwm(&c->fan.limits.min_pwm, v, why);
@@ -330,19 +341,23 @@ const KeyRow kKeys[] =
         {"fan", "mqtt_percentage_topic", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StoreTopic(&c->fan.mqtt_percentage_topic, v, why);
-         }},
+         },
+         HomeRestart::kOnValue},
         {"fan", "mqtt_rpm_topic", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StoreTopic(&c->fan.mqtt_rpm_topic, v, why);
-         }},
+         },
+         HomeRestart::kOnValue},
         {"fan", "rpm_at_0", ValueType::kNumber,
          [](Config *c, const toml::node &v, std::string *why) {
              return StoreRpm(&c->fan.rpm_at_0, &c->fan.has_rpm_at_0, v, why);
-         }},
+         },
+         HomeRestart::kOnValue},
         {"fan", "rpm_at_100", ValueType::kNumber,
          [](Config *c, const toml::node &v, std::string *why) {
              return StoreRpm(&c->fan.rpm_at_100, &c->fan.has_rpm_at_100, v, why);
-         }},
+         },
+         HomeRestart::kOnValue},
         {"fan", "manual_timeout", ValueType::kNumber,
          [](Config *c, const toml::node &v, std::string *why) {
              c->fan.manual_timeout = Number(v);
@@ -350,7 +365,8 @@ const KeyRow kKeys[] =
                  return true;
              *why = "must be 1 to 604800 seconds";
              return false;
-         }},
+         },
+         HomeRestart::kOnValue},
 
         {"mqtt", "host", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
@@ -360,7 +376,8 @@ const KeyRow kKeys[] =
                  return true;
              *why = "must be a host name or address";
              return false;
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "port", ValueType::kInteger,
          [](Config *c, const toml::node &v, std::string *why) {
              int64_t port = *v.value<int64_t>();
@@ -369,7 +386,8 @@ const KeyRow kKeys[] =
                  return true;
              *why = "must be 1 to 65535";
              return false;
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "username", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              c->mqtt.username = Text(v);
@@ -377,15 +395,18 @@ const KeyRow kKeys[] =
                  return true;
              *why = "must be 1 to 199 bytes";
              return false;
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "password_file", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StorePath(&c->mqtt.password_file, v, why);
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "tls_ca_file", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StorePath(&c->mqtt.tls_ca_file, v, why);
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "client_id", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              c->mqtt.client_id = Text(v);
@@ -393,11 +414,13 @@ const KeyRow kKeys[] =
                  return true;
              *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
              return false;
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "topic_prefix", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StorePrefix(&c->mqtt.topic_prefix, v, false, why);
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "device_id", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              c->mqtt.device_id = Text(v);
@@ -405,11 +428,13 @@ const KeyRow kKeys[] =
                  return true;
              *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
              return false;
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "discovery_prefix", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StorePrefix(&c->mqtt.discovery_prefix, v, true, why);
-         }},
+         },
+         HomeRestart::kOnValue},
         {"mqtt", "stale_after", ValueType::kNumber,
          [](Config *c, const toml::node &v, std::string *why) {
              c->mqtt.stale_after = Number(v);
@@ -417,7 +442,8 @@ const KeyRow kKeys[] =
                  return true;
              *why = "must be 1 to 86400 seconds";
              return false;
-         }},
+         },
+         HomeRestart::kOnValue},
 
         {"metrics", "listen", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
@@ -428,11 +454,13 @@ const KeyRow kKeys[] =
                  return true;
              *why = "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
              return false;
-         }},
+         },
+         HomeRestart::kOnValue},
         {"metrics", "token_file", ValueType::kString,
          [](Config *c, const toml::node &v, std::string *why) {
              return StorePath(&c->metrics_token_file, v, why);
-         }},
+         },
+         HomeRestart::kOnValue},
 };
 
 const char *TypeName(ValueType type)
@@ -487,6 +515,24 @@ int LineOf(const toml::node &node)
     return int(node.source().begin.line);
 }
 
+// A key whose change restarts the home module, as given, in the text that SameHomeConfig
+// compares: its name, and its value unless only its presence counts. A key given with its
+// default counts as a change from one left out, which at worst reconnects once more.
+void NoteHomeKey(HomeRestart home, const std::string &name, const toml::node &value, Config *config)
+{
+    if (home == HomeRestart::kNo)
+        return;
+    std::string shown;
+    if (home == HomeRestart::kOnValue && value.is_string())
+        shown = Text(value);
+    else if (home == HomeRestart::kOnValue) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", Number(value));
+        shown = number;
+    }
+    config->home_keys += name + "=" + shown + "\n";
+}
+
 // Stores every key of one table, refusing keys the table of keys does not list.
 bool StoreKeys(const char *section, const toml::table &table, const char *path, Config *config,
                std::string *error)
@@ -537,6 +583,7 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()), why);
             return false;
         }
+        NoteHomeKey(row ? row->home : sensor_row->home, KeyName(section, key.str()), value, config);
     }
     return true;
 }
@@ -755,6 +802,8 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
         }
         if (!StoreKeys(section.name, *node->as_table(), path, config, error))
             return false;
+        if (section.restarts_home)
+            config->home_keys += std::string("[") + section.name + "]\n";
     }
     config->temperature.line = LineOf(*root.get("temperature"));
     config->humidity.line = LineOf(*root.get("humidity"));
@@ -818,6 +867,11 @@ std::string StateDirForRestore(const char *path)
 std::string HwmonRootForRestore(const char *path)
 {
     return PathKeyForRestore(path, "hwmon_root", Config().hwmon_root);
+}
+
+bool SameHomeConfig(const Config &a, const Config &b)
+{
+    return a.home_keys == b.home_keys;
 }
 
 bool LoadConfig(const char *path, Config *config, std::string *error)

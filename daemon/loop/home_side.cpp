@@ -86,26 +86,6 @@ void StopHome()
         module->stop();
 }
 
-bool SameHomeConfig(const Config &a, const Config &b)
-{
-    const MqttConfig &x = a.mqtt, &y = b.mqtt;
-    return x.enabled == y.enabled && x.host == y.host && x.port == y.port &&
-           x.username == y.username && x.password_file == y.password_file &&
-           x.tls_ca_file == y.tls_ca_file && x.client_id == y.client_id &&
-           x.topic_prefix == y.topic_prefix && x.device_id == y.device_id &&
-           x.discovery_prefix == y.discovery_prefix && x.stale_after == y.stale_after &&
-           a.metrics_listen == b.metrics_listen && a.metrics_token_file == b.metrics_token_file &&
-           a.temperature.mqtt_topic == b.temperature.mqtt_topic &&
-           a.temperature.json_key == b.temperature.json_key &&
-           a.temperature.file_unit == b.temperature.file_unit &&
-           a.humidity.mqtt_topic == b.humidity.mqtt_topic &&
-           a.humidity.json_key == b.humidity.json_key &&
-           a.fan.mqtt_percentage_topic == b.fan.mqtt_percentage_topic &&
-           a.fan.mqtt_rpm_topic == b.fan.mqtt_rpm_topic && a.fan.rpm_at_0 == b.fan.rpm_at_0 &&
-           a.fan.rpm_at_100 == b.fan.rpm_at_100 && a.fan.manual_timeout == b.fan.manual_timeout &&
-           a.fan.has_hwmon() == b.fan.has_hwmon() && a.fan.tach.empty() == b.fan.tach.empty();
-}
-
 float HomeTargetRpm(float controller_rpm, double now)
 {
     return module ? module->target_rpm(controller_rpm, now) : controller_rpm;

@@ -22,9 +22,6 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
 // Publishes full speed to the MQTT fan and "offline", disconnects and stops /metrics.
 void StopHome();
 
-// Whether a reloaded configuration can keep the running MQTT link and /metrics.
-bool SameHomeConfig(const Config &a, const Config &b);
-
 // The speed the fan is led to: the manual override's while one holds, else the controller's.
 float HomeTargetRpm(float controller_rpm, double now);
 
