@@ -13,6 +13,7 @@
 #include "home_side.h"
 #include "kept_devices.h"
 #include "log.h"
+#include "monotonic_clock.h"
 #include "notify.h"
 
 namespace
@@ -30,13 +31,6 @@ struct Driver {
 };
 
 Driver driver;
-
-double MonotonicSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 // react = "input": an input changed beyond its dead band, so the cycle comes now, unless an
 // input brought one forward less than a period ago (then it comes at its time, never more than
@@ -101,7 +95,7 @@ void Reload()
     }
     LogConfigWarnings(config);
     Daemon &current = driver.daemon;
-    if (next.fan.pwm_path == current.fan.pwm_path) {
+    if (next.fan.kind == current.fan.kind && next.fan.label == current.fan.label) {
         // The same fan: its own settings stay those saved at the start, moved where the new
         // state_dir wants them; read again now, they would be the daemon's own manual mode.
         if (current.controlling && next.fan.state_path != current.fan.state_path &&
@@ -128,7 +122,7 @@ void Reload()
     if (!SameHomeConfig(config, driver.config)) {
         StopHome();
         // Without the home side its MQTT inputs fail, and the fan runs at full speed.
-        if (!StartHome(config, next.fan.kind == std::string("hwmon"), next.fan.has_tach, &error))
+        if (!StartHome(config, next.fan.kind == SinkKind::kHwmon, next.fan.has_tach, &error))
             LogLine(LogLevel::kError, "after the reload: %s", error.c_str());
         WatchMqttInputs();
     }
@@ -195,13 +189,14 @@ void InitController(void)
     // A one-shot read waits for the MQTT inputs' first readings, at most this long.
     constexpr double kOnceMqttWait = 10;
     if (!with_fan) {
-        if (!WaitForMqttReadings(driver.config, driver.daemon, kOnceMqttWait, &error)) {
+        if (!WaitForMqttReadings(driver.config, driver.daemon.temperature, driver.daemon.humidity,
+                                 kOnceMqttWait, &error)) {
             LogLine(LogLevel::kError, "%s", error.c_str());
             std::exit(1);
         }
         return;
     }
-    if (!StartHome(driver.config, driver.daemon.fan.kind == std::string("hwmon"),
+    if (!StartHome(driver.config, driver.daemon.fan.kind == SinkKind::kHwmon,
                    driver.daemon.fan.has_tach, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         std::exit(1);
@@ -244,6 +239,6 @@ void SetOutput(float Yo)
         std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     }
     ApplyOutput(&driver.daemon, HomeTargetRpm(Yo, MonotonicSeconds()));
-    PublishCycle(driver.daemon);
+    PublishCycle(driver.daemon.state);
     NotifyCycle(StatusLine(driver.daemon.state).c_str());
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,20 +27,27 @@ enum class ValueType { kNumber, kInteger, kString, kPairs, kStrings };
 // Stores a value of the row's type; false with a reason when the value is out of its range.
 using StoreValue = bool (*)(Config *config, const toml::node &value, std::string *why);
 
+// What a change of a key does to the running home module on a reload: nothing, restarts it
+// when the value changes, or restarts it when the key is given or left out.
+enum class HomeRestart { kNo, kOnValue, kOnPresence };
+
 struct KeyRow {
     const char *section; // "" for the top level
     const char *key;
     ValueType type;
     StoreValue store;
+    HomeRestart home = HomeRestart::kNo;
 };
 
 struct SectionRow {
     const char *name;
     bool required;
+    bool restarts_home; // the section's presence starts or ends the home module's part
 };
 
 const SectionRow kSections[] = {
-    {"temperature", true}, {"humidity", true}, {"fan", true}, {"mqtt", false}, {"metrics", false},
+    {"temperature", true, false}, {"humidity", true, false}, {"fan", true, false},
+    {"mqtt", false, true},        {"metrics", false, true},
 };
 
 double Number(const toml::node &value)
@@ -202,7 +210,70 @@ bool StoreUnit(SensorConfig *sensor, const toml::node &value, std::string *why)
     return false;
 }
 
-// Every key the file may hold, with its type and where it goes.
+// [temperature] and [humidity]: one table of keys for both, where a sensor's attribute is named
+// with its section's prefix (temp1, humidity1) and only a temperature has a unit.
+struct SensorSection {
+    const char *name;
+    SensorConfig Config::*sensor;
+    const char *attribute_prefix;
+    bool has_unit;
+};
+
+const SensorSection kSensorSections[] = {
+    {"temperature", &Config::temperature, "temp", true},
+    {"humidity", &Config::humidity, "humidity", false},
+};
+
+using StoreSensorValue = bool (*)(SensorConfig *sensor, const SensorSection &section,
+                                  const toml::node &value, std::string *why);
+
+struct SensorKeyRow {
+    const char *key;
+    ValueType type;
+    StoreSensorValue store;
+    bool unit_only; // a key only of a section whose sensor has a unit
+    HomeRestart home = HomeRestart::kNo;
+};
+
+const SensorKeyRow kSensorKeys[] = {
+    {"hwmon", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreName(&s->hwmon, v, why);
+     },
+     false},
+    {"device", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreName(&s->device, v, why);
+     },
+     false},
+    {"input", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &section, const toml::node &v, std::string *why) {
+         return StoreAttribute(&s->input, v, section.attribute_prefix, why);
+     },
+     false},
+    {"file", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StorePath(&s->file, v, why);
+     },
+     false},
+    {"unit", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreUnit(s, v, why);
+     },
+     true, HomeRestart::kOnValue},
+    {"mqtt_topic", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreTopic(&s->mqtt_topic, v, why);
+     },
+     false, HomeRestart::kOnValue},
+    {"json_key", ValueType::kString,
+     [](SensorConfig *s, const SensorSection &, const toml::node &v, std::string *why) {
+         return StoreJsonKey(&s->json_key, v, why);
+     },
+     false, HomeRestart::kOnValue},
+};
+
+// Every other key the file may hold, with its type and where it goes.
 const KeyRow
     kKeys[] =
         {
@@ -227,62 +298,6 @@ const KeyRow
                  return StorePath(&c->calibration_dir, v, why);
              }},
 
-            {"temperature", "hwmon", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->temperature.hwmon, v, why);
-             }},
-            {"temperature", "device", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->temperature.device, v, why);
-             }},
-            {"temperature", "input", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreAttribute(&c->temperature.input, v, "temp", why);
-             }},
-            {"temperature", "file", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->temperature.file, v, why);
-             }},
-            {"temperature", "unit", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreUnit(&c->temperature, v, why);
-             }},
-
-            {"temperature", "mqtt_topic", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreTopic(&c->temperature.mqtt_topic, v, why);
-             }},
-            {"temperature", "json_key", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreJsonKey(&c->temperature.json_key, v, why);
-             }},
-
-            {"humidity", "hwmon", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->humidity.hwmon, v, why);
-             }},
-            {"humidity", "device", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreName(&c->humidity.device, v, why);
-             }},
-            {"humidity", "input", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreAttribute(&c->humidity.input, v, "humidity", why);
-             }},
-            {"humidity", "file", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StorePath(&c->humidity.file, v, why);
-             }},
-
-            {"humidity", "mqtt_topic", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreTopic(&c->humidity.mqtt_topic, v, why);
-             }},
-            {"humidity", "json_key", ValueType::kString,
-             [](Config *c, const toml::node &v, std::string *why) {
-                 return StoreJsonKey(&c->humidity.json_key, v, why);
-             }},
-
             {"fan", "hwmon", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StoreName(&c->fan.hwmon, v, why);
@@ -294,11 +309,13 @@ const KeyRow
             {"fan", "pwm", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StoreAttribute(&c->fan.pwm, v, "pwm", why);
-             }},
+             },
+             HomeRestart::kOnPresence},
             {"fan", "tach", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StoreAttribute(&c->fan.tach, v, "fan", why);
-             }},
+             },
+             HomeRestart::kOnPresence},
             {"fan", "min_pwm", ValueType::kInteger,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StorePwm(&c->fan.limits.min_pwm, v, why);
@@ -327,19 +344,23 @@ const KeyRow
             {"fan", "mqtt_percentage_topic", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StoreTopic(&c->fan.mqtt_percentage_topic, v, why);
-             }},
+             },
+             HomeRestart::kOnValue},
             {"fan", "mqtt_rpm_topic", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StoreTopic(&c->fan.mqtt_rpm_topic, v, why);
-             }},
+             },
+             HomeRestart::kOnValue},
             {"fan", "rpm_at_0", ValueType::kNumber,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StoreRpm(&c->fan.rpm_at_0, &c->fan.has_rpm_at_0, v, why);
-             }},
+             },
+             HomeRestart::kOnValue},
             {"fan", "rpm_at_100", ValueType::kNumber,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StoreRpm(&c->fan.rpm_at_100, &c->fan.has_rpm_at_100, v, why);
-             }},
+             },
+             HomeRestart::kOnValue},
             {"fan", "manual_timeout", ValueType::kNumber,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->fan.manual_timeout = Number(v);
@@ -347,7 +368,8 @@ const KeyRow
                      return true;
                  *why = "must be 1 to 604800 seconds";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
 
             {"mqtt", "host", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
@@ -356,7 +378,8 @@ const KeyRow
                      return true;
                  *why = "must be a host name or address";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "hosts", ValueType::kStrings,
              [](Config *c, const toml::node &v, std::string *why) {
                  const toml::array &list = *v.as_array();
@@ -374,7 +397,8 @@ const KeyRow
                  *why = "must list 1 to " + std::to_string(kMaxBrokers) +
                         " brokers as \"host\" or \"host:port\" ([address]:port for IPv6)";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "port", ValueType::kInteger,
              [](Config *c, const toml::node &v, std::string *why) {
                  int64_t port = *v.value<int64_t>();
@@ -383,7 +407,8 @@ const KeyRow
                      return true;
                  *why = "must be 1 to 65535";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "username", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->mqtt.username = Text(v);
@@ -391,15 +416,18 @@ const KeyRow
                      return true;
                  *why = "must be 1 to 199 bytes";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "password_file", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StorePath(&c->mqtt.password_file, v, why);
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "tls_ca_file", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StorePath(&c->mqtt.tls_ca_file, v, why);
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "client_id", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->mqtt.client_id = Text(v);
@@ -407,11 +435,13 @@ const KeyRow
                      return true;
                  *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "topic_prefix", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StorePrefix(&c->mqtt.topic_prefix, v, false, why);
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "device_id", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->mqtt.device_id = Text(v);
@@ -419,11 +449,13 @@ const KeyRow
                      return true;
                  *why = "must be 1 to 64 of A-Z, a-z, 0-9, _ and -";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "discovery_prefix", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StorePrefix(&c->mqtt.discovery_prefix, v, true, why);
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "stale_after", ValueType::kNumber,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->mqtt.stale_after = Number(v);
@@ -431,8 +463,8 @@ const KeyRow
                      return true;
                  *why = "must be 1 to 86400 seconds";
                  return false;
-             }},
-
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "react", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  std::string text = Text(v);
@@ -441,7 +473,8 @@ const KeyRow
                      return true;
                  *why = "must be \"period\" or \"input\"";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
             {"mqtt", "dead_band", ValueType::kNumber,
              [](Config *c, const toml::node &v, std::string *why) {
                  c->mqtt.dead_band = Number(v);
@@ -449,7 +482,8 @@ const KeyRow
                      return true;
                  *why = "must be 0 to 50 (degrees F, or percent of humidity)";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
 
             {"metrics", "listen", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
@@ -461,11 +495,13 @@ const KeyRow
                  *why =
                      "must be a numeric address and a port, such as 127.0.0.1:9101 or [::1]:9101";
                  return false;
-             }},
+             },
+             HomeRestart::kOnValue},
             {"metrics", "token_file", ValueType::kString,
              [](Config *c, const toml::node &v, std::string *why) {
                  return StorePath(&c->metrics_token_file, v, why);
-             }},
+             },
+             HomeRestart::kOnValue},
 };
 
 const char *TypeName(ValueType type)
@@ -523,16 +559,43 @@ int LineOf(const toml::node &node)
     return int(node.source().begin.line);
 }
 
+// A key whose change restarts the home module, as given, in the text that SameHomeConfig
+// compares: its name, and its value unless only its presence counts. A key given with its
+// default counts as a change from one left out, which at worst reconnects once more.
+void NoteHomeKey(HomeRestart home, const std::string &name, const toml::node &value, Config *config)
+{
+    if (home == HomeRestart::kNo)
+        return;
+    std::string shown;
+    if (home == HomeRestart::kOnValue && value.is_string())
+        shown = Text(value);
+    else if (home == HomeRestart::kOnValue) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", Number(value));
+        shown = number;
+    }
+    config->home_keys += name + "=" + shown + "\n";
+}
+
 // Stores every key of one table, refusing keys the table of keys does not list.
 bool StoreKeys(const char *section, const toml::table &table, const char *path, Config *config,
                std::string *error)
 {
+    const SensorSection *sensor_section = nullptr;
+    for (const SensorSection &candidate : kSensorSections)
+        if (std::strcmp(candidate.name, section) == 0)
+            sensor_section = &candidate;
     for (auto &&[key, value] : table) {
         const KeyRow *row = nullptr;
         for (const KeyRow &candidate : kKeys)
             if (std::strcmp(candidate.section, section) == 0 && key.str() == candidate.key)
                 row = &candidate;
-        if (!row) {
+        const SensorKeyRow *sensor_row = nullptr;
+        for (const SensorKeyRow &candidate : kSensorKeys)
+            if (sensor_section && key.str() == candidate.key &&
+                (sensor_section->has_unit || !candidate.unit_only))
+                sensor_row = &candidate;
+        if (!row && !sensor_row) {
             // At the top level, the sections are handled by the caller.
             if (!*section) {
                 bool is_section = false;
@@ -546,9 +609,10 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
             return false;
         }
         std::string why;
-        if (!HasType(value, row->type)) {
+        ValueType type = row ? row->type : sensor_row->type;
+        if (!HasType(value, type)) {
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()),
-                                 std::string("must be ") + TypeName(row->type));
+                                 std::string("must be ") + TypeName(type));
             return false;
         }
         if (HoldsNul(value)) {
@@ -556,10 +620,14 @@ bool StoreKeys(const char *section, const toml::table &table, const char *path, 
                                  "must not hold a NUL character (\\u0000)");
             return false;
         }
-        if (!row->store(config, value, &why)) {
+        bool stored = row ? row->store(config, value, &why)
+                          : sensor_row->store(&(config->*sensor_section->sensor), *sensor_section,
+                                              value, &why);
+        if (!stored) {
             *error = ConfigFault(path, LineOf(value), KeyName(section, key.str()), why);
             return false;
         }
+        NoteHomeKey(row ? row->home : sensor_row->home, KeyName(section, key.str()), value, config);
     }
     return true;
 }
@@ -799,6 +867,8 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
         }
         if (!StoreKeys(section.name, *node->as_table(), path, config, error))
             return false;
+        if (section.restarts_home)
+            config->home_keys += std::string("[") + section.name + "]\n";
     }
     config->temperature.line = LineOf(*root.get("temperature"));
     config->humidity.line = LineOf(*root.get("humidity"));
@@ -862,6 +932,11 @@ std::string StateDirForRestore(const char *path, const std::string &instance)
 std::string HwmonRootForRestore(const char *path)
 {
     return PathKeyForRestore(path, "hwmon_root", Config().hwmon_root);
+}
+
+bool SameHomeConfig(const Config &a, const Config &b)
+{
+    return a.home_keys == b.home_keys;
 }
 
 bool LoadConfig(const char *path, Config *config, std::string *error, const std::string &instance)

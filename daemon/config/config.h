@@ -90,7 +90,13 @@ struct Config {
     std::string metrics_listen;        // empty: no /metrics
     std::string metrics_token_file;    // empty: /metrics asks for no bearer token
     std::vector<std::string> warnings; // what is allowed but worth a word, one line each
+    // The keys and sections whose change restarts the home module, as given (SameHomeConfig).
+    std::string home_keys;
 };
+
+// Whether a reloaded configuration can keep the running MQTT link and /metrics: no key that
+// the table of keys marks as restarting them has changed, been given or left out.
+bool SameHomeConfig(const Config &a, const Config &b);
 
 // Reads and checks the file at path, on the defaults of the room instance where one is named. A
 // file that anyone but its owner or root may write is refused. On any fault returns false with

@@ -20,6 +20,7 @@ struct CycleState {
     bool tach_ok = true;   // false while the tach cannot be read
     int measured_rpm = 0;  // the tach's reading of this cycle, where there is one
     Fault fault = Fault::kNone; // why the fan runs at max_pwm, if it does
+    bool stalled = false;       // a stall episode is going on, whatever fault holds the fan
 };
 
 #endif

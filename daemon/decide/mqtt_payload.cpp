@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "units.h"
+
 namespace
 {
 
@@ -345,23 +347,13 @@ PayloadVerdict ParsePayload(const char *data, std::size_t size, const PayloadRul
         plain ? ReadPlain(data, size, &number) : ReadJson(data, size, rule.json_key, &number);
     if (verdict != PayloadVerdict::kGood)
         return verdict;
-    double converted = number;
-    bool in_range;
-    switch (rule.unit) {
-    case PayloadUnit::kCelsius:
-        in_range = number >= -40.0 && number <= 125.0;
-        converted = number * 9 / 5 + 32;
-        break;
-    case PayloadUnit::kFahrenheit:
-        in_range = number >= -40.0 && number <= 257.0;
-        break;
-    default:
-        in_range = number >= 0.0 && number <= 105.0;
-        break;
-    }
-    if (!in_range)
+    // The ranges and the conversion are the sensors' own (units.h).
+    Unit unit = rule.unit == PayloadUnit::kCelsius      ? Unit::kCelsius
+                : rule.unit == PayloadUnit::kFahrenheit ? Unit::kFahrenheit
+                                                        : Unit::kPercent;
+    if (!InPhysicalRange(number, unit))
         return PayloadVerdict::kOutOfRange;
-    *value = static_cast<float>(converted);
+    *value = EngineValue(number, unit);
     return PayloadVerdict::kGood;
 }
 

@@ -22,6 +22,7 @@
 #include "ha_discovery.h"
 #include "log.h"
 #include "metrics_http.h"
+#include "monotonic_clock.h"
 #include "mqtt_inputs.h"
 #include "mqtt_link.h"
 #include "mqtt_state.h"
@@ -99,13 +100,6 @@ struct Home {
 };
 
 Home home;
-
-double Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 void Wake()
 {
@@ -249,7 +243,7 @@ void TakeCommand(FanCommandTopic which, const char *topic, const char *payload, 
 
 void OnMessage(void *, const char *topic, const char *payload, std::size_t size, bool retained)
 {
-    double now = Now();
+    double now = MonotonicSeconds();
     if (home.topics.discovery && std::strcmp(topic, home.topics.discovery_status) == 0) {
         if (size == 6 && std::memcmp(payload, "online", 6) == 0)
             PublishPresence();
@@ -298,7 +292,7 @@ void RunMqtt()
         short events = 0;
         int fd = MqttLinkPollFd(&events);
         pollfd fds[2] = {{home.wake_fd, POLLIN, 0}, {fd, events, 0}};
-        double now = Now();
+        double now = MonotonicSeconds();
         double wait = MqttLinkNextTick(now) - now;
         wait = wait < 0.005 ? 0.005 : wait > 5 ? 5 : wait;
         poll(fds, fd >= 0 ? 2 : 1, int(wait * 1000));
@@ -317,8 +311,8 @@ void RunMqtt()
         if (stop)
             break;
         if (fd >= 0 && fds[1].revents)
-            MqttLinkHandle(fds[1].revents, Now());
-        MqttLinkTick(Now());
+            MqttLinkHandle(fds[1].revents, MonotonicSeconds());
+        MqttLinkTick(MonotonicSeconds());
     }
     MqttLinkStop();
 }
@@ -334,7 +328,7 @@ bool ReadMqttSource(const SensorSource &source, double *raw, char *why)
         return false;
     }
     float value;
-    if (!ReadMqttInput(home.inputs, quantity, Now(), &value, why, kWhySize))
+    if (!ReadMqttInput(home.inputs, quantity, MonotonicSeconds(), &value, why, kWhySize))
         return false;
     home.cycle_has[int(quantity)] = true;
     home.cycle_value[int(quantity)] = value;
@@ -355,49 +349,63 @@ void OneShotClientId(char *out)
 {
     std::uint64_t value = 0;
     if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
-        value = std::uint64_t(Now() * 1e9) ^ std::uint64_t(getpid()) << 40;
+        value = std::uint64_t(MonotonicSeconds() * 1e9) ^ std::uint64_t(getpid()) << 40;
     std::snprintf(out, kDefaultClientIdBytes, "fuzzyfand%014llx",
                   static_cast<unsigned long long>(value >> 8));
 }
 
-// The configuration's brokers as the link takes them; their count.
-int BrokerList(const MqttConfig &mqtt, const char **hosts, int *ports)
-{
-    int count = 0;
-    for (const MqttBroker &broker : mqtt.brokers) {
-        if (count == kMaxLinkBrokers)
-            break;
-        hosts[count] = broker.host.c_str();
-        ports[count++] = broker.port;
-    }
-    return count;
-}
+// The configuration's brokers as the link takes them, kept while the link starts.
+struct LinkBrokers {
+    const char *hosts[kMaxLinkBrokers];
+    int ports[kMaxLinkBrokers];
+};
 
-bool StartMqtt(const Config &config, std::string *error)
+// The link's settings from [mqtt] under client_id, with the brokers listed in brokers and the
+// password read from its file into password (which the caller wipes); false with the reason
+// when the file is refused.
+bool MqttSettingsOf(const MqttConfig &mqtt, const char *client_id, const char *will_topic,
+                    LinkBrokers *brokers, char (&password)[kMaxSecretBytes],
+                    MqttLinkSettings *settings, std::string *error)
 {
-    const MqttConfig &mqtt = config.mqtt;
-    char password[kMaxSecretBytes] = {};
     char why[512];
     if (!mqtt.password_file.empty() &&
         !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
         *error = std::string("mqtt: password_file ") + why;
         return false;
     }
-    const char *hosts[kMaxLinkBrokers];
-    int ports[kMaxLinkBrokers];
-    MqttLinkSettings settings{};
-    settings.broker_count = BrokerList(mqtt, hosts, ports);
-    settings.hosts = hosts;
-    settings.ports = ports;
+    int count = 0;
+    for (const MqttBroker &broker : mqtt.brokers) {
+        if (count == kMaxLinkBrokers)
+            break;
+        brokers->hosts[count] = broker.host.c_str();
+        brokers->ports[count++] = broker.port;
+    }
+    settings->hosts = brokers->hosts;
+    settings->ports = brokers->ports;
+    settings->broker_count = count;
+    settings->client_id = client_id;
+    settings->username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
+    settings->password = mqtt.password_file.empty() ? nullptr : password;
+    settings->tls_ca_file = mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str();
+    settings->will_topic = will_topic;
+    settings->keepalive = kKeepalive;
+    return true;
+}
+
+bool StartMqtt(const Config &config, std::string *error)
+{
+    const MqttConfig &mqtt = config.mqtt;
+    char password[kMaxSecretBytes] = {};
     char one_shot[kDefaultClientIdBytes];
     OneShotClientId(one_shot);
-    settings.client_id = mqtt.listen_only ? one_shot : mqtt.client_id.c_str();
-    settings.username = mqtt.username.empty() ? nullptr : mqtt.username.c_str();
-    settings.password = mqtt.password_file.empty() ? nullptr : password;
-    settings.tls_ca_file = mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str();
-    settings.will_topic = mqtt.listen_only ? nullptr : home.topics.availability;
-    settings.keepalive = kKeepalive;
+    LinkBrokers brokers;
+    MqttLinkSettings settings{};
+    if (!MqttSettingsOf(mqtt, mqtt.listen_only ? one_shot : mqtt.client_id.c_str(),
+                        mqtt.listen_only ? nullptr : home.topics.availability, &brokers, password,
+                        &settings, error))
+        return false;
     MqttLinkHandlers handlers{nullptr, OnConnected, OnMessage, OnLinkLog};
+    char why[512];
     bool ok = MqttLinkStart(settings, handlers, why, sizeof why);
     ForgetSecret(password, sizeof password);
     if (!ok) {
@@ -410,9 +418,8 @@ bool StartMqtt(const Config &config, std::string *error)
 }
 
 // The report of the latest cycle, as the state and the metrics show it.
-DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
+DaemonReport MakeReport(const CycleState &state, FanMode mode)
 {
-    const CycleState &state = daemon.state;
     DaemonReport report{};
     report.has_temperature = state.temperature_ok;
     report.temperature_f = state.temperature_f;
@@ -433,7 +440,7 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
         full ? 100 : int(std::lround(PercentageForRpm(home.scale, state.target_rpm)));
     report.has_pwm = home.fan_has_pwm && state.pwm >= 0;
     report.pwm = state.pwm;
-    report.has_rpm = home.fan_has_tach && !daemon.episodes.tach;
+    report.has_rpm = home.fan_has_tach && state.tach_ok;
     report.rpm = float(state.measured_rpm);
     report.mode = mode;
     report.instance = home.instance;
@@ -442,10 +449,10 @@ DaemonReport MakeReport(const Daemon &daemon, FanMode mode)
 
 // The faults in force, each episode counted once when it begins; an MQTT input that has not read
 // since the start is waiting for its first reading, until stale_after, and no fault.
-std::uint32_t CountFaults(const Daemon &daemon, double now)
+std::uint32_t CountFaults(const CycleState &state, double now)
 {
-    bool reads[2] = {daemon.state.temperature_ok, daemon.state.humidity_ok};
-    bool failing[kFaultKinds] = {false, false, daemon.episodes.tach, daemon.episodes.stall};
+    bool reads[2] = {state.temperature_ok, state.humidity_ok};
+    bool failing[kFaultKinds] = {false, false, !state.tach_ok, state.stalled};
     for (int i = 0; i < 2; i++) {
         home.has_read[i] = home.has_read[i] || reads[i];
         bool waiting =
@@ -470,7 +477,7 @@ void MakeInstanceId(char *out)
 {
     std::uint64_t value = 0;
     if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
-        value = std::uint64_t(Now() * 1e9) ^ std::uint64_t(getpid()) << 40;
+        value = std::uint64_t(MonotonicSeconds() * 1e9) ^ std::uint64_t(getpid()) << 40;
     std::snprintf(out, sizeof home.instance, "%016llx", static_cast<unsigned long long>(value));
 }
 
@@ -525,7 +532,7 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
         const MqttConfig &mqtt = config.mqtt;
         MakeMqttTopics(mqtt.topic_prefix.c_str(), mqtt.device_id.c_str(),
                        mqtt.discovery_prefix.c_str(), &home.topics);
-        ResetMqttInputs(&home.inputs, mqtt.stale_after, Now());
+        ResetMqttInputs(&home.inputs, mqtt.stale_after, MonotonicSeconds());
         if (config.temperature.kind == SourceKind::kMqtt)
             AddMqttInput(&home.inputs, MqttQuantity::kTemperature,
                          config.temperature.mqtt_topic.c_str(), config.temperature.json_key.c_str(),
@@ -542,7 +549,7 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
     home.from_mqtt[0] = config.temperature.kind == SourceKind::kMqtt;
     home.from_mqtt[1] = config.humidity.kind == SourceKind::kMqtt;
     home.has_read[0] = home.has_read[1] = false;
-    home.started_at = Now();
+    home.started_at = MonotonicSeconds();
     home.stale_after = config.mqtt.stale_after;
     home.react = config.mqtt.react_to_input && !config.mqtt.listen_only;
     home.dead_band = config.mqtt.dead_band;
@@ -628,12 +635,12 @@ float HomeTargetRpm(float controller_rpm, double now)
     return float(OverriddenTargetRpm(home.override_state, home.scale, controller_rpm));
 }
 
-void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
+void PublishCycle(const CycleState &cycle, const CycleExplanation *rules)
 {
     if (!home.running)
         return;
     home.counters.cycles++;
-    std::uint32_t faults = CountFaults(daemon, Now());
+    std::uint32_t faults = CountFaults(cycle, MonotonicSeconds());
     FanMode mode;
     {
         std::lock_guard<std::mutex> hold(home.lock);
@@ -643,7 +650,7 @@ void PublishCycle(const Daemon &daemon, const CycleExplanation *rules)
         home.counters.flood_drops = home.inputs.flood_drops + home.command_drops;
         home.counters.mqtt_reconnects = home.reconnects;
     }
-    DaemonReport report = MakeReport(daemon, mode);
+    DaemonReport report = MakeReport(cycle, mode);
     report.faults = faults;
     report.has_tach = home.fan_has_tach;
     if (rules) {
@@ -694,26 +701,16 @@ int RemoveRetained(const Config &config)
     static bool removed;
     removed = false;
     char password[kMaxSecretBytes] = {};
-    char why[512];
-    if (!mqtt.password_file.empty() &&
-        !ReadSecretFile(mqtt.password_file.c_str(), password, why, sizeof why)) {
-        LogLine(LogLevel::kError, "mqtt: password_file %s", why);
-        return 1;
-    }
-    const char *hosts[kMaxLinkBrokers];
-    int ports[kMaxLinkBrokers];
-    int broker_count = BrokerList(mqtt, hosts, ports);
     char client_id[kDefaultClientIdBytes];
     OneShotClientId(client_id);
-    MqttLinkSettings settings{hosts,
-                              ports,
-                              broker_count,
-                              client_id,
-                              mqtt.username.empty() ? nullptr : mqtt.username.c_str(),
-                              mqtt.password_file.empty() ? nullptr : password,
-                              mqtt.tls_ca_file.empty() ? nullptr : mqtt.tls_ca_file.c_str(),
-                              nullptr,
-                              kKeepalive};
+    LinkBrokers brokers;
+    MqttLinkSettings settings{};
+    std::string error;
+    if (!MqttSettingsOf(mqtt, client_id, nullptr, &brokers, password, &settings, &error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        return 1;
+    }
+    char why[512];
     MqttLinkHandlers handlers{nullptr,
                               [](void *) {
                                   const char *topics[] = {home.topics.discovery_config,
@@ -732,18 +729,18 @@ int RemoveRetained(const Config &config)
         return 1;
     }
     // One connection attempt and its answer, then the empty payloads written out.
-    double deadline = Now() + 15;
-    while (Now() < deadline) {
+    double deadline = MonotonicSeconds() + 15;
+    while (MonotonicSeconds() < deadline) {
         short events = 0;
         int fd = MqttLinkPollFd(&events);
         if (removed && !(events & POLLOUT))
             break;
         pollfd poller = {fd, events, 0};
         if (fd >= 0 && poll(&poller, 1, 100) > 0)
-            MqttLinkHandle(poller.revents, Now());
+            MqttLinkHandle(poller.revents, MonotonicSeconds());
         else if (fd < 0)
             poll(nullptr, 0, 100);
-        MqttLinkTick(Now());
+        MqttLinkTick(MonotonicSeconds());
     }
     MqttLinkStop();
     if (!removed) {
@@ -762,13 +759,8 @@ int RemoveRetained(const Config &config)
 // of the room is left on the broker.
 int RemoveDiscovery(const Config &config)
 {
+    // The caller has checked that [mqtt] has a discovery_prefix.
     const MqttConfig &mqtt = config.mqtt;
-    if (!mqtt.enabled || mqtt.discovery_prefix.empty()) {
-        LogLine(LogLevel::kError,
-                "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
-                config.path.c_str());
-        return 2;
-    }
     std::string error;
     int room_lock = -1;
     if (!TakeRoomLock(config.state_dir, mqtt.device_id, &room_lock, &error)) {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "config.h"
-#include "daemon.h"
+#include "cycle_state.h"
 #include "fuzzy_engine.h"
 #include "sensor_source.h"
 
 // Raised whenever the table or the types it passes change, so that a stale module is refused.
-constexpr int kHomeModuleVersion = 4;
+constexpr int kHomeModuleVersion = 5;
 
 struct HomeModule {
     int version;
@@ -20,7 +20,7 @@ struct HomeModule {
     void (*stop)();
     float (*target_rpm)(float controller_rpm, double now);
     // rules: the engine's strengths for the cycle's inputs, or null while a fault holds.
-    void (*publish_cycle)(const Daemon &daemon, const CycleExplanation *rules);
+    void (*publish_cycle)(const CycleState &state, const CycleExplanation *rules);
     int (*remove_discovery)(const Config &config);
     bool (*read_input)(const SensorSource &source, double *raw, char *why);
     // react = "input": readable when an MQTT input has changed beyond the dead band; one

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "metrics_text.h"
+#include "monotonic_clock.h"
 #include "secret_file.h"
 
 namespace
@@ -44,16 +45,9 @@ class Responder : public httplib::Server
     }
 };
 
-double Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 int MillisecondsUntil(double deadline)
 {
-    double left = deadline - Now();
+    double left = deadline - MonotonicSeconds();
     return left <= 0 ? 0 : int(left * 1000) + 1;
 }
 
@@ -236,7 +230,7 @@ void AcceptAll()
         std::lock_guard<std::mutex> hold(metrics.lock);
         Slot *slot = SlotForNewConnection();
         slot->fd = fd;
-        slot->started = Now();
+        slot->started = MonotonicSeconds();
         slot->length = 0;
         slot->state = SlotState::kReading;
     }
@@ -275,12 +269,12 @@ void RunFront()
         int watched[kMetricsMaxConnections];
         int count = 0;
         bool room;
-        double next_deadline = Now() + 60;
+        double next_deadline = MonotonicSeconds() + 60;
         {
             std::lock_guard<std::mutex> hold(metrics.lock);
             if (metrics.stop)
                 return;
-            double now = Now();
+            double now = MonotonicSeconds();
             room = HasRoom();
             for (Slot &slot : metrics.slots) {
                 if (slot.state != SlotState::kReading)
@@ -327,7 +321,8 @@ void RunWorker()
             slot = &metrics.slots[metrics.queue.front()];
             metrics.queue.pop_front();
         }
-        HeadStream stream(slot->fd, slot->head, slot->length, Now() + kMetricsWriteTimeout);
+        HeadStream stream(slot->fd, slot->head, slot->length,
+                          MonotonicSeconds() + kMetricsWriteTimeout);
         metrics.responder->Answer(stream);
         shutdown(slot->fd, SHUT_WR);
         {

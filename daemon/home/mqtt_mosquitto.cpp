@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <time.h>
 
+#include "monotonic_clock.h"
+
 namespace
 {
 
@@ -80,13 +82,6 @@ struct MosquittoLink {
 MosquittoLink link;
 bool library_ready;
 
-double MonotonicNow()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 // A number in [0, 1) from the link's own generator.
 double UnitRandom()
 {
@@ -122,7 +117,7 @@ void NoteFailure(const char *reason)
         std::snprintf(link.logged_failure, sizeof link.logged_failure, "%s", failure);
         link.announced = false;
     }
-    double now = MonotonicNow();
+    double now = MonotonicSeconds();
     link.state = LinkState::kIdle;
     link.broker = (link.broker + 1) % link.broker_count;
     link.next_attempt = now + SpreadReconnectDelay(link.delay, UnitRandom());
@@ -150,7 +145,7 @@ void OnConnect(mosquitto *, void *, int rc, int, const mosquitto_property *)
                       link.host, link.port);
         Log(4, line);
         link.state = LinkState::kIdle;
-        link.next_attempt = MonotonicNow();
+        link.next_attempt = MonotonicSeconds();
         return;
     }
     if (rc != 0) {
@@ -163,7 +158,7 @@ void OnConnect(mosquitto *, void *, int rc, int, const mosquitto_property *)
         return;
     }
     link.state = LinkState::kConnected;
-    link.connected_at = MonotonicNow();
+    link.connected_at = MonotonicSeconds();
     link.unacknowledged = 0;
     link.stable = false;
     if (link.ever_connected)
@@ -370,9 +365,9 @@ void Attempt(double now)
 // the DISCONNECT it had not read yet (mosquitto 2.0 logs it as "out of memory").
 void AwaitAcknowledgements()
 {
-    double deadline = MonotonicNow() + kCloseWait;
+    double deadline = MonotonicSeconds() + kCloseWait;
     while (link.unacknowledged > 0 && link.state == LinkState::kConnected) {
-        double left = deadline - MonotonicNow();
+        double left = deadline - MonotonicSeconds();
         int fd = mosquitto_socket(link.client);
         if (left <= 0 || fd < 0)
             return;
@@ -416,7 +411,7 @@ bool MqttLinkStart(const MqttLinkSettings &settings, const MqttLinkHandlers &han
     link.protocol = MQTT_PROTOCOL_V5;
     link.tls = settings.tls_ca_file != nullptr;
     if (getrandom(&link.random, sizeof link.random, GRND_NONBLOCK) != sizeof link.random)
-        link.random = std::uint64_t(MonotonicNow() * 1e9);
+        link.random = std::uint64_t(MonotonicSeconds() * 1e9);
     link.random |= 1; // xorshift never leaves zero
     std::snprintf(link.client_id, sizeof link.client_id, "%s",
                   settings.client_id ? settings.client_id : "(made up by the library)");

@@ -77,7 +77,8 @@ bool StoreMap(const std::string &path, const PwmMap &map, std::string *error)
     return ok;
 }
 
-// The sweep itself, from the top down so that the fan turns all the way to its lowest speed.
+// The sweep itself, from the top down so that the fan turns all the way to its lowest speed:
+// the settled reading of each step, as measured.
 Sample Sweep(Daemon *daemon, EventWait *wait, PwmMap *map)
 {
     const FanLimits &limits = daemon->config.fan.limits;
@@ -92,10 +93,16 @@ Sample Sweep(Daemon *daemon, EventWait *wait, PwmMap *map)
         map->pwm[i] = pwm;
         map->rpm[i] = rpm;
     }
-    // A reading that dips below the one of a lower pwm is noise: the table must not fall.
+    return Sample::kSettled;
+}
+
+// The table from the sweep's readings: a reading that dips below the one of a lower pwm is
+// noise, so the table never falls; false when the fan did not turn at max_pwm.
+bool MakeTable(PwmMap *map)
+{
     for (int i = 1; i < map->count; i++)
         map->rpm[i] = std::max(map->rpm[i], map->rpm[i - 1]);
-    return Sample::kSettled;
+    return map->rpm[map->count - 1] > 0;
 }
 
 } // namespace
@@ -133,7 +140,7 @@ int RunCalibration(const Config &config)
     }
     if (result == Sample::kFault || !restored)
         return 1;
-    if (map.rpm[map.count - 1] <= 0) {
+    if (!MakeTable(&map)) {
         LogLine(LogLevel::kError, "the fan did not turn at max_pwm %d; no table stored",
                 config.fan.limits.max_pwm);
         return 1;

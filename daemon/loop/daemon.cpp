@@ -36,7 +36,8 @@ static bool OpenSource(const Config &config, const SensorConfig &sensor, Quantit
                        SensorSource *source, std::string *error)
 {
     const char *name = quantity == Quantity::kTemperature ? "temperature" : "humidity";
-    bool ok = sensor.kind == SourceKind::kMqtt ? OpenMqttSource(sensor, quantity, source, error)
+    bool ok = sensor.kind == SourceKind::kMqtt
+                  ? OpenMqttSource(sensor, quantity, ReadFromHome, source)
               : sensor.kind == SourceKind::kFile
                   ? OpenFileSource(sensor, quantity, source, error)
                   : OpenHwmonSource(config.hwmon_root, sensor, quantity, source, error);
@@ -100,7 +101,7 @@ bool TakeFan(Daemon *daemon, std::string *error)
         return true;
     // The lock comes first: a fan another process drives is not touched at all.
     FanSink &fan = daemon->fan;
-    bool locked_now = fan.lock_fd < 0 && std::strcmp(fan.kind, "hwmon") == 0;
+    bool locked_now = fan.lock_fd < 0 && fan.kind == SinkKind::kHwmon;
     if (locked_now && (fan.lock_fd = LockFan(fan.pwm_path, error)) < 0)
         return false;
     if (!fan.take_control(&fan, error)) {
@@ -245,7 +246,7 @@ static void WritePwm(Daemon *daemon, int pwm)
     if (daemon->dry_run) {
         LogLine(LogLevel::kInfo,
                 "dry run: would write %d to %s (target %.2f rpm, open loop from the table)", pwm,
-                daemon->fan.pwm_path.c_str(), double(daemon->state.target_rpm));
+                daemon->fan.label.c_str(), double(daemon->state.target_rpm));
         return;
     }
     char why[kWhySize];
@@ -270,7 +271,9 @@ static void WritePwm(Daemon *daemon, int pwm)
     daemon->episodes.write = !ok;
 }
 
-void ApplyOutput(Daemon *daemon, float controller_rpm)
+// The cycle's decisions from what was read: the target led towards the controller's speed at
+// max_rpm_change, then the pwm, or max_pwm on a fault.
+static LoopDecision DecideOutput(Daemon *daemon, float controller_rpm, bool tach_ok)
 {
     CycleState &state = daemon->state;
     const FanConfig &fan = daemon->config.fan;
@@ -282,10 +285,6 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
             : controller_rpm;
     daemon->loop.led_rpm = state.target_rpm;
     daemon->loop.has_led_rpm = true;
-    FindFanAgain(daemon);
-    bool tach_ok = ReadTach(daemon);
-    KeepControl(daemon);
-
     LoopInput input;
     input.target_rpm = state.target_rpm;
     input.sensor_fault = !state.temperature_ok || !state.humidity_ok || !tach_ok;
@@ -294,9 +293,19 @@ void ApplyOutput(Daemon *daemon, float controller_rpm)
     input.measured_rpm = state.measured_rpm;
     input.period = period;
     LoopDecision decision = DecideFanPwm(&daemon->loop, daemon->map, fan.limits, input);
-    LogStall(daemon, daemon->loop.stalled);
+    state.stalled = daemon->loop.stalled;
     state.fault = decision.fault;
     state.pwm = decision.pwm;
+    return decision;
+}
+
+void ApplyOutput(Daemon *daemon, float controller_rpm)
+{
+    FindFanAgain(daemon);
+    bool tach_ok = ReadTach(daemon);
+    KeepControl(daemon);
+    LoopDecision decision = DecideOutput(daemon, controller_rpm, tach_ok);
+    LogStall(daemon, daemon->state.stalled);
     WritePwm(daemon, decision.pwm);
 }
 
@@ -308,7 +317,7 @@ bool ReleaseFan(Daemon *daemon)
         bool ok = daemon->fan.restore(&daemon->fan, &nothing, &error);
         if (ok && !nothing)
             LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
-                    daemon->fan.pwm_path.c_str());
+                    daemon->fan.label.c_str());
         else if (!ok)
             LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
         daemon->controlling = !ok;

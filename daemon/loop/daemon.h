@@ -57,7 +57,8 @@ std::string DescribeDaemon(const Daemon &daemon);
 // Reads both sensors into the state; a failing one keeps its last good value for the engine.
 void ReadInputs(Daemon *daemon, double now, float *temperature_f, float *humidity_percent);
 
-// Leads the fan to the controller's speed for one cycle, or to max_pwm on a fault.
+// Leads the fan to the controller's speed for one cycle, or to max_pwm on a fault: reads the
+// tach and the fan's mode, decides the target and the pwm, then writes the pwm.
 void ApplyOutput(Daemon *daemon, float controller_rpm);
 
 // Puts the fan's own settings back where the daemon took them over.

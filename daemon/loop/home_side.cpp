@@ -60,74 +60,15 @@ bool LoadModule(std::string *error)
     return false;
 }
 
-bool ReadFromModule(const SensorSource &source, double *raw, char *why)
+} // namespace
+
+bool ReadFromHome(const SensorSource &source, double *raw, char *why)
 {
     if (module)
         return module->read_input(source, raw, why);
     std::snprintf(why, kWhySize, "MQTT topic %s: the MQTT link is not running",
                   source.path.c_str());
     return false;
-}
-
-bool NoControl(FanSink *, std::string *)
-{
-    return true;
-}
-
-bool KeepNoControl(FanSink *, int *lost_mode, char *)
-{
-    *lost_mode = -1;
-    return true;
-}
-
-bool WriteNoPwm(FanSink *, int, char *)
-{
-    return true;
-}
-
-bool ReadNoRpm(FanSink *, int *rpm, char *)
-{
-    *rpm = 0;
-    return true;
-}
-
-bool RestoreNothing(FanSink *, bool *nothing, std::string *)
-{
-    *nothing = true;
-    return true;
-}
-
-} // namespace
-
-bool OpenMqttSource(const SensorConfig &config, Quantity quantity, SensorSource *source,
-                    std::string *)
-{
-    source->kind = "mqtt";
-    source->path = config.mqtt_topic;
-    source->description = "MQTT topic " + config.mqtt_topic +
-                          (config.json_key.empty() ? "" : " key " + config.json_key);
-    // The link hands temperatures on in degrees Fahrenheit; the unit also tells the quantity.
-    source->unit = quantity == Quantity::kTemperature ? Unit::kFahrenheit : Unit::kPercent;
-    source->read = ReadFromModule;
-    return true;
-}
-
-void OpenMqttOnlySink(const Config &config, FanSink *sink)
-{
-    const FanConfig &fan = config.fan;
-    std::string topics = fan.mqtt_percentage_topic;
-    if (!fan.mqtt_rpm_topic.empty())
-        topics += (topics.empty() ? "" : " and ") + fan.mqtt_rpm_topic;
-    sink->kind = "mqtt";
-    sink->description = "over MQTT (" + topics + ")";
-    sink->id = "mqtt-" + config.mqtt.device_id;
-    sink->pwm_path = "MQTT " + topics;
-    sink->has_tach = false;
-    sink->take_control = NoControl;
-    sink->keep_control = KeepNoControl;
-    sink->write_pwm = WriteNoPwm;
-    sink->read_rpm = ReadNoRpm;
-    sink->restore = RestoreNothing;
 }
 
 bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::string *error)
@@ -145,27 +86,6 @@ void StopHome()
         module->stop();
 }
 
-bool SameHomeConfig(const Config &a, const Config &b)
-{
-    const MqttConfig &x = a.mqtt, &y = b.mqtt;
-    return x.enabled == y.enabled && x.host == y.host && x.port == y.port && x.hosts == y.hosts &&
-           x.username == y.username && x.password_file == y.password_file &&
-           x.tls_ca_file == y.tls_ca_file && x.client_id == y.client_id &&
-           x.topic_prefix == y.topic_prefix && x.device_id == y.device_id &&
-           x.discovery_prefix == y.discovery_prefix && x.stale_after == y.stale_after &&
-           a.metrics_listen == b.metrics_listen && a.metrics_token_file == b.metrics_token_file &&
-           a.temperature.mqtt_topic == b.temperature.mqtt_topic &&
-           a.temperature.json_key == b.temperature.json_key &&
-           a.temperature.file_unit == b.temperature.file_unit &&
-           a.humidity.mqtt_topic == b.humidity.mqtt_topic &&
-           a.humidity.json_key == b.humidity.json_key &&
-           a.fan.mqtt_percentage_topic == b.fan.mqtt_percentage_topic &&
-           a.fan.mqtt_rpm_topic == b.fan.mqtt_rpm_topic && a.fan.rpm_at_0 == b.fan.rpm_at_0 &&
-           a.fan.rpm_at_100 == b.fan.rpm_at_100 && a.fan.manual_timeout == b.fan.manual_timeout &&
-           a.fan.has_hwmon() == b.fan.has_hwmon() && a.fan.tach.empty() == b.fan.tach.empty() &&
-           x.react_to_input == y.react_to_input && x.dead_band == y.dead_band;
-}
-
 int HomeInputChangedFd()
 {
     return module ? module->input_changed_fd() : -1;
@@ -176,21 +96,20 @@ float HomeTargetRpm(float controller_rpm, double now)
     return module ? module->target_rpm(controller_rpm, now) : controller_rpm;
 }
 
-void PublishCycle(const Daemon &daemon)
+void PublishCycle(const CycleState &state)
 {
     if (!module)
         return;
     // The strengths of the cycle that drove the fan; none while a fault holds it at full speed.
     CycleExplanation rules;
-    const CycleState &state = daemon.state;
     bool explained = state.fault == Fault::kNone;
     if (explained)
         ExplainControlCycle(state.temperature_f, state.humidity_percent, &rules);
-    module->publish_cycle(daemon, explained ? &rules : nullptr);
+    module->publish_cycle(state, explained ? &rules : nullptr);
 }
 
-bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seconds,
-                         std::string *error)
+bool WaitForMqttReadings(const Config &config, const SensorSource &temperature,
+                         const SensorSource &humidity, double seconds, std::string *error)
 {
     if (config.temperature.kind != SourceKind::kMqtt && config.humidity.kind != SourceKind::kMqtt)
         return true;
@@ -204,8 +123,7 @@ bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seco
     double raw;
     char why[kWhySize];
     for (int waited = 0; waited < int(seconds * 20); waited++) {
-        if (daemon.temperature.read(daemon.temperature, &raw, why) &&
-            daemon.humidity.read(daemon.humidity, &raw, why))
+        if (temperature.read(temperature, &raw, why) && humidity.read(humidity, &raw, why))
             break;
         usleep(50000);
     }
@@ -214,16 +132,16 @@ bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seco
 
 int RemoveDiscovery(const Config &config)
 {
-    std::string error;
-    if (config.mqtt.enabled && !LoadModule(&error)) {
-        LogLine(LogLevel::kError, "%s", error.c_str());
-        return 1;
-    }
-    if (!module) {
+    if (!config.mqtt.enabled || config.mqtt.discovery_prefix.empty()) {
         LogLine(LogLevel::kError,
                 "%s: no [mqtt] section with a discovery_prefix: nothing to remove",
                 config.path.c_str());
         return 2;
+    }
+    std::string error;
+    if (!LoadModule(&error)) {
+        LogLine(LogLevel::kError, "%s", error.c_str());
+        return 1;
     }
     return module->remove_discovery(config);
 }

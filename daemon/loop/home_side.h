@@ -8,16 +8,12 @@
 #include <string>
 
 #include "config.h"
-#include "daemon.h"
-#include "fan_sink.h"
+#include "cycle_state.h"
 #include "sensor_source.h"
 
-// An MQTT input: each read gives the latest good value, or a fault when it is stale.
-bool OpenMqttSource(const SensorConfig &config, Quantity quantity, SensorSource *source,
-                    std::string *error);
-
-// A fan driven only over MQTT: there is nothing on the hwmon side to take over or give back.
-void OpenMqttOnlySink(const Config &config, FanSink *sink);
+// An MQTT input's read (OpenMqttSource): the latest good value the module keeps, or a fault
+// when it is stale or the module is not running.
+bool ReadFromHome(const SensorSource &source, double *raw, char *why);
 
 // Reads the password file and starts the MQTT link and the /metrics server where configured.
 // False with the reason when the password file is refused or the address cannot be bound.
@@ -26,19 +22,16 @@ bool StartHome(const Config &config, bool fan_has_pwm, bool fan_has_tach, std::s
 // Publishes full speed to the MQTT fan and "offline", disconnects and stops /metrics.
 void StopHome();
 
-// Whether a reloaded configuration can keep the running MQTT link and /metrics.
-bool SameHomeConfig(const Config &a, const Config &b);
-
 // The speed the fan is led to: the manual override's while one holds, else the controller's.
 float HomeTargetRpm(float controller_rpm, double now);
 
 // After every cycle: the state when it changed, the MQTT fan's outputs, the metrics.
-void PublishCycle(const Daemon &daemon);
+void PublishCycle(const CycleState &state);
 
 // --once: where an input is an MQTT topic, listens (publishing nothing, under a random client
 // id of its own) until every input has a reading or seconds have passed.
-bool WaitForMqttReadings(const Config &config, const Daemon &daemon, double seconds,
-                         std::string *error);
+bool WaitForMqttReadings(const Config &config, const SensorSource &temperature,
+                         const SensorSource &humidity, double seconds, std::string *error);
 
 // react = "input": a descriptor that becomes readable when an MQTT input changed beyond the
 // dead band (the same one for the life of the process), or -1 without the home module.

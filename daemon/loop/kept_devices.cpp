@@ -18,7 +18,7 @@ void CloseDaemonFiles(Daemon *daemon)
 bool FindSensorAgain(const Config &config, const SensorConfig &sensor, Quantity quantity,
                      const char *name, SensorSource *source)
 {
-    if (!source->file.missing || std::strcmp(source->kind, "hwmon") != 0)
+    if (!source->file.missing || source->kind != SourceKind::kHwmon)
         return false;
     SensorSource found;
     std::string error;
@@ -42,7 +42,7 @@ static bool SameFile(int fd, const std::string &path)
 void FindFanAgain(Daemon *daemon)
 {
     FanSink &fan = daemon->fan;
-    if (daemon->dry_run || std::strcmp(fan.kind, "hwmon") != 0 || !FanFilesMissing(fan))
+    if (daemon->dry_run || fan.kind != SinkKind::kHwmon || !FanFilesMissing(fan))
         return;
     FanSink found;
     std::string error;

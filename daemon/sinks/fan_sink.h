@@ -9,12 +9,16 @@
 #include "fan_state_store.h"
 #include "sysfs_io.h"
 
+// What drives the fan: nothing opened yet, its hwmon attributes, or MQTT messages only.
+enum class SinkKind { kNone, kHwmon, kMqtt };
+
 struct FanSink {
-    const char *kind = "";
+    SinkKind kind = SinkKind::kNone;
+    std::string label;       // how the log names the fan: its pwmN file, or its MQTT topics
     std::string description; // what the start line says about it
     std::string id;          // names its state and calibration files
     bool has_tach = false;
-    std::string pwm_path, enable_path, tach_path; // the files of a hwmon fan
+    std::string pwm_path, enable_path, tach_path; // the files of a hwmon fan, else empty
     std::string state_path;                       // where its own settings are saved
     int lock_fd = -1;        // the lock that keeps other processes off the fan, while taken
     bool saved_once = false; // its settings were saved, or found saved, once in this run
@@ -46,6 +50,9 @@ void CloseFanFiles(FanSink *sink);
 
 // A hwmon fan: writes <pwm> after setting <pwm>_enable to 1, reads <tach>_input.
 bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error);
+
+// A fan driven only over MQTT: there is nothing on the hwmon side to take over or give back.
+void OpenMqttOnlySink(const Config &config, FanSink *sink);
 
 // Puts back the settings that one state file holds, at the pwmN attribute it names (which must
 // be a plain file beside its pwmN_enable, in a device listed under hwmon_root, and not locked

@@ -213,8 +213,9 @@ bool OpenHwmonPwmSink(const Config &config, FanSink *sink, std::string *error)
     HwmonDevice device;
     if (!FindHwmonDevice(config.hwmon_root, fan.hwmon, fan.device, &device, error))
         return false;
-    sink->kind = "hwmon";
+    sink->kind = SinkKind::kHwmon;
     sink->pwm_path = device.dir + "/" + fan.pwm;
+    sink->label = sink->pwm_path;
     sink->enable_path = sink->pwm_path + "_enable";
     if (!IsPlainFile(sink->pwm_path, error) || !IsPlainFile(sink->enable_path, error))
         return false;

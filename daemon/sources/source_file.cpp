@@ -10,7 +10,7 @@ static bool ReadFileNumber(const SensorSource &source, double *raw, char *why)
 bool OpenFileSource(const SensorConfig &config, Quantity quantity, SensorSource *source,
                     std::string *)
 {
-    source->kind = "file";
+    source->kind = SourceKind::kFile;
     source->path = config.file;
     source->description = "file " + config.file;
     source->unit = quantity == Quantity::kTemperature ? config.file_unit : Unit::kPercent;

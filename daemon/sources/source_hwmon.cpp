@@ -15,7 +15,7 @@ bool OpenHwmonSource(const std::string &root, const SensorConfig &config, Quanti
     HwmonDevice device;
     if (!FindHwmonDevice(root, config.hwmon, config.device, &device, error))
         return false;
-    source->kind = "hwmon";
+    source->kind = SourceKind::kHwmon;
     source->path = device.dir + "/" + config.input + "_input";
     source->description = config.hwmon + " " + device.entry +
                           (device.link.empty() ? "" : " (" + device.link + ")") + " " +

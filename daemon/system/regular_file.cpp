@@ -34,8 +34,7 @@ int OpenRegularFile(const char *path, int flags, char *why, std::size_t why_size
     return fd;
 }
 
-// Reads until the end of the file or until size bytes are in; returns the count or -1.
-static ssize_t ReadUpTo(int fd, char *buffer, std::size_t size)
+ssize_t ReadUpTo(int fd, char *buffer, std::size_t size)
 {
     std::size_t got = 0;
     while (got < size) {

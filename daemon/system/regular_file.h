@@ -6,12 +6,17 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 // Opens path for reading without blocking (a FIFO without a writer would block open for good)
 // and checks that it is a regular file, as sysfs attributes are. Returns the descriptor, or -1
 // with the reason in why (why_size bytes); errno is then ENOENT when the file is missing.
 // flags are added to the open flags, such as O_NOFOLLOW.
 int OpenRegularFile(const char *path, int flags, char *why, std::size_t why_size);
+
+// Reads until the end of the file or until size bytes are in, again after a signal; returns
+// the count, or -1 with errno.
+ssize_t ReadUpTo(int fd, char *buffer, std::size_t size);
 
 // Reads the whole file at fd into text (size bytes, terminated) with its length in *length.
 // False with the reason when a read fails or the file holds size - 1 bytes or more, which

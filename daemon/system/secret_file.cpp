@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "regular_file.h"
+
 bool ReadSecretFile(const char *path, char *secret, char *error, std::size_t error_size)
 {
     secret[0] = 0;
@@ -34,7 +36,7 @@ bool ReadSecretFile(const char *path, char *secret, char *error, std::size_t err
         return false;
     }
     char buffer[kMaxSecretBytes + 2];
-    ssize_t got = read(fd, buffer, sizeof buffer);
+    ssize_t got = ReadUpTo(fd, buffer, sizeof buffer);
     close(fd);
     if (got < 0) {
         std::snprintf(error, error_size, "%s: %s", path, std::strerror(errno));
@@ -71,7 +73,5 @@ bool SecretsEqual(const char *given, std::size_t given_length, const char *secre
 
 void ForgetSecret(char *secret, std::size_t size)
 {
-    volatile char *p = secret;
-    for (std::size_t i = 0; i < size; i++)
-        p[i] = 0;
+    explicit_bzero(secret, size);
 }

@@ -18,7 +18,8 @@ bool ReadSecretFile(const char *path, char *secret, char *error, std::size_t err
 bool SecretsEqual(const char *given, std::size_t given_length, const char *secret,
                   std::size_t secret_length);
 
-// Overwrites size bytes of a secret in memory once it has been handed on.
+// Overwrites size bytes of a secret in memory once it has been handed on (explicit_bzero,
+// which the compiler may not drop as a store that is never read).
 void ForgetSecret(char *secret, std::size_t size);
 
 #endif

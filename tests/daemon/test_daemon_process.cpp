@@ -719,3 +719,25 @@ TEST_F(DaemonTest, NotifiesReadyThenWatchdogWithStatusEveryCycle)
 }
 
 } // namespace
+
+// --remove-discovery has nothing to remove without an [mqtt] section that names a discovery
+// prefix: it says so with the configuration's status, without a broker, and leaves the fan alone.
+TEST_F(DaemonTest, RemoveDiscoveryWithoutADiscoveryPrefixHasNothingToRemove)
+{
+    const char *const mqtt_sections[] = {
+        "",
+        "[mqtt]\nhost = \"127.0.0.1\"\nport = 1\ndevice_id = \"attic\"\ndiscovery_prefix = \"\"\n",
+    };
+    for (int i = 0; i < 2; i++) {
+        const char *section = mqtt_sections[i];
+        Options options;
+        options.fan_extra = section;
+        WriteConfig(options);
+        Process remove;
+        StartDaemon(&remove, "--remove-discovery", "remove" + std::to_string(i));
+        EXPECT_EQ(remove.Wait(), 2) << section << remove.Err();
+        EXPECT_NE(remove.Err().find("nothing to remove"), std::string::npos) << remove.Err();
+        EXPECT_EQ(Enable(), kOwnEnable);
+        EXPECT_EQ(Pwm(), kOwnPwm);
+    }
+}

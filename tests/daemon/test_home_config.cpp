@@ -110,3 +110,40 @@ TEST(HomeConfig, EachMistakeNamesFileLineAndKey)
             << "wanted: " << c.message << "\ngot: " << error;
     }
 }
+
+// A reload keeps the MQTT link and /metrics unless a key that they read changes; the keys the
+// loop alone reads, and the order of the lines, leave them running.
+TEST(HomeConfig, AReloadRestartsTheHomeModuleOnlyWhereAKeyItReadsChanges)
+{
+    const struct {
+        const char *from, *to;
+        bool same;
+    } cases[] = {
+        {"[fan]\n", "[fan]\nmax_rpm_change = 50\n", true},
+        {"[temperature]\n", "period = 5\n[temperature]\n", true},
+        {"host = \"127.0.0.1\"\ndevice_id = \"bathroom\"\n",
+         "device_id = \"bathroom\"\nhost = \"127.0.0.1\"\n", true},
+        {"host = \"127.0.0.1\"", "host = \"127.0.0.2\"", false},
+        {"device_id = \"bathroom\"", "device_id = \"attic\"", false},
+        {"[mqtt]\n", "[mqtt]\nstale_after = 60\n", false},
+        {"[mqtt]\n", "[mqtt]\nusername = \"fan\"\n", false},
+        {"json_key = \"humidity\"", "json_key = \"rh\"", false},
+        {"zigbee2mqtt/bathroom\"\njson_key = \"temperature\"",
+         "zigbee2mqtt/attic\"\njson_key = \"temperature\"", false},
+        {"[temperature]\n", "[temperature]\nunit = \"F\"\n", false},
+        {"rpm_at_100 = 1250", "rpm_at_100 = 1300", false},
+        {"[fan]\n", "[fan]\nmanual_timeout = 60\n", false},
+        {"device_id = \"bathroom\"\n", "device_id = \"bathroom\"\n[metrics]\n", false},
+        {"[fan]\n", "[fan]\nhwmon = \"nct6775\"\npwm = \"pwm2\"\nmap = [[0, 0], [255, 1500]]\n",
+         false},
+    };
+    Config base;
+    std::string error;
+    ASSERT_TRUE(ParseConfig(kBase, "/etc/f.toml", &base, &error)) << error;
+    for (const auto &c : cases) {
+        Config changed;
+        ASSERT_TRUE(ParseConfig(Replace(kBase, c.from, c.to), "/etc/f.toml", &changed, &error))
+            << c.to << ": " << error;
+        EXPECT_EQ(SameHomeConfig(base, changed), c.same) << c.to;
+    }
+}
