@@ -1,9 +1,11 @@
 // fuzzyfand: reads the command line and the configuration, then either runs one of the
 // one-shot modes or hands over to the engine's control cycle through the driver.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <vector>
 
 #include "calibration.h"
 #include "config.h"
@@ -51,20 +53,20 @@ int CheckConfig(const Config &config, const char *path, bool offline)
         std::printf("%s: configuration is valid (offline: devices not looked up)\n", path);
         return 0;
     }
-    Daemon daemon;
+    std::vector<Daemon> daemons;
     std::string error;
-    if (!OpenDaemon(config, true, true, &daemon, &error)) {
+    if (!OpenDaemons(config, true, &daemons, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         return 1;
     }
-    std::printf("%s: configuration is valid; %s\n", path, DescribeDaemon(daemon).c_str());
+    std::printf("%s: configuration is valid; %s\n", path, DescribeDaemons(daemons).c_str());
     return 0;
 }
 
 // Puts back what the state directory holds, at pwm attributes of devices under hwmon_root.
 int RestoreWithoutConfig(const std::string &state_dir, const std::string &hwmon_root);
 
-int Restore(const Config &config)
+int RestoreFan(const Config &config)
 {
     // A fan on MQTT only has nothing of its own to put back; a hwmon fan that an earlier
     // configuration drove may still have its settings in state_dir.
@@ -96,6 +98,15 @@ int Restore(const Config &config)
     }
     LogLine(LogLevel::kInfo, "fan %s restored to its own settings", fan.pwm_path.c_str());
     return 0;
+}
+
+// Puts back every fan of the configuration, each from its own state file.
+int Restore(const Config &config)
+{
+    int status = 0;
+    for (int i = 0; i < FanCount(config); i++)
+        status = std::max(status, RestoreFan(ConfigOfFan(config, i)));
+    return status;
 }
 
 // Without a usable configuration, puts back every fan whose settings the state files hold.
