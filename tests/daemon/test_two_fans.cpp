@@ -1,0 +1,229 @@
+// Two simulated fans on two devices under one fuzzyfand: both follow the one target through
+// their own tables, a fault of one leaves the other controlled, and every way out gives each
+// fan back its own settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fake_hwmon.h"
+
+namespace
+{
+
+// One fan of the tree: its device folder, attributes, own settings and configured safe speed.
+struct SimFan {
+    std::string dir, pwm, tach, state_file;
+    int own_enable, own_pwm, max_pwm;
+    std::string sim_max; // the simulator's speed at pwm 255
+    Process sim;
+
+    int Pwm() const
+    {
+        return ReadInt(dir + "/" + pwm);
+    }
+    int Enable() const
+    {
+        return ReadInt(dir + "/" + pwm + "_enable");
+    }
+    int Rpm() const
+    {
+        return ReadInt(dir + "/" + tach + "_input");
+    }
+    bool Near(double rpm) const
+    {
+        return std::fabs(Rpm() - rpm) <= 0.03 * rpm;
+    }
+};
+
+// The target of 80 F and 20 % humidity, from the controller's surface.
+constexpr double kTargetRpm = 458.33;
+
+class TwoFans : public ::testing::Test
+{
+  protected:
+    FakeSys sys;
+    std::string config_path;
+    SimFan a, b;
+
+    void AddFan(SimFan *fan, int index, const char *name, const char *link, const char *pwm,
+                const char *tach)
+    {
+        fan->dir = sys.AddDevice(index, name, link);
+        fan->pwm = pwm;
+        fan->tach = tach;
+        fan->state_file =
+            sys.root + "/state/hwmon-" + name + "-" + link + "-" + std::string(pwm) + ".state";
+        WriteText(fan->dir + "/" + pwm + "_enable", std::to_string(fan->own_enable) + "\n");
+        WriteText(fan->dir + "/" + pwm, std::to_string(fan->own_pwm) + "\n");
+        WriteText(fan->dir + "/" + tach + "_input", "0\n");
+    }
+
+    void SetUp() override
+    {
+        a.own_enable = 5, a.own_pwm = 77, a.max_pwm = 200, a.sim_max = "1372";
+        b.own_enable = 2, b.own_pwm = 99, b.max_pwm = 180, b.sim_max = "1000";
+        AddFan(&a, 3, "nct6775", "nct6775.656", "pwm2", "fan2");
+        AddFan(&b, 4, "it8728", "it87.2608", "pwm1", "fan1");
+        config_path = sys.root + "/fuzzyfand.toml";
+        WriteText(sys.root + "/t", "80\n");
+        WriteText(sys.root + "/h", "20\n");
+        for (SimFan *fan : {&a, &b})
+            Start(&fan->sim, {FAN_SIM_PATH, fan->dir, fan->pwm, fan->tach, "--max", fan->sim_max},
+                  fan->dir + "/sim");
+    }
+
+    std::string FanEntry(const std::string &hwmon, const SimFan &fan)
+    {
+        return "[[fan]]\nhwmon = \"" + hwmon + "\"\npwm = \"" + fan.pwm + "\"\ntach = \"" +
+               fan.tach + "\"\nmax_pwm = " + std::to_string(fan.max_pwm) + "\n";
+    }
+    std::string Head()
+    {
+        return "period = 0.1\nhwmon_root = \"" + sys.HwmonRoot() + "\"\nstate_dir = \"" + sys.root +
+               "/state\"\ncalibration_dir = \"" + sys.root + "/lib\"\n[temperature]\nfile = \"" +
+               sys.root +
+               "/t\"\nunit = \"F\"\n"
+               "[humidity]\nfile = \"" +
+               sys.root + "/h\"\n";
+    }
+    void WriteBoth()
+    {
+        WriteText(config_path, Head() + FanEntry("nct6775", a) + FanEntry("it8728", b));
+    }
+    void Run(Process *process, const std::string &tag, const std::vector<std::string> &mode = {},
+             const std::string &config = "")
+    {
+        std::vector<std::string> args = {FUZZYFAND_PATH, "--config",
+                                         config.empty() ? config_path : config};
+        args.insert(args.end(), mode.begin(), mode.end());
+        Start(process, args, sys.root + "/" + tag);
+    }
+    bool BothNearTarget()
+    {
+        return WaitUntil([&] { return a.Near(kTargetRpm) && b.Near(kTargetRpm); }, 30);
+    }
+    void ExpectOwnSettings(const SimFan &fan)
+    {
+        EXPECT_EQ(fan.Enable(), fan.own_enable) << fan.dir;
+        EXPECT_EQ(fan.Pwm(), fan.own_pwm) << fan.dir;
+        EXPECT_NE(access(fan.state_file.c_str(), F_OK), 0) << fan.state_file;
+    }
+};
+
+TEST_F(TwoFans, BothFollowTheTargetThroughTheirOwnTablesAndSigtermRestoresBoth)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(BothNearTarget()) << a.Rpm() << " and " << b.Rpm() << " rpm\n" << daemon.Err();
+    // The slower fan needs the higher pwm for the same speed.
+    EXPECT_GT(b.Pwm(), a.Pwm() + 10) << daemon.Err();
+    EXPECT_EQ(ReadText(a.state_file), "enable=5\npwm=77\npath=" + a.dir + "/pwm2\n");
+    EXPECT_EQ(ReadText(b.state_file), "enable=2\npwm=99\npath=" + b.dir + "/pwm1\n");
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+TEST_F(TwoFans, OneBlockedRotorGoesToItsMaxPwmWhileTheOtherIsStillControlled)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(BothNearTarget()) << daemon.Err();
+    WriteText(a.dir + "/sim_seized", "");
+    ASSERT_TRUE(WaitUntil([&] { return a.Pwm() == a.max_pwm; }, 15)) << daemon.Err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(a.Pwm(), a.max_pwm);
+    EXPECT_TRUE(b.Near(kTargetRpm)) << b.Rpm();
+    EXPECT_NE(b.Pwm(), b.max_pwm);
+    EXPECT_EQ(CountOf(daemon.Err(), a.dir + "/pwm2: fan stalled"), 1) << daemon.Err();
+    EXPECT_EQ(CountOf(daemon.Err(), "fan stalled"), 1) << daemon.Err();
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+TEST_F(TwoFans, ASensorFaultSendsEachFanToItsOwnMaxPwm)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(BothNearTarget()) << daemon.Err();
+    unlink((sys.root + "/t").c_str());
+    EXPECT_TRUE(WaitUntil([&] { return a.Pwm() == a.max_pwm && b.Pwm() == b.max_pwm; }, 5))
+        << a.Pwm() << " and " << b.Pwm() << "\n"
+        << daemon.Err();
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+TEST_F(TwoFans, SigkillThenRestorePutsBackBoth)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(WaitUntil([&] { return a.Enable() == 1 && b.Enable() == 1; }, 5)) << daemon.Err();
+    daemon.Signal(SIGKILL);
+    daemon.Wait();
+    Process restore;
+    Run(&restore, "restore", {"--restore"});
+    EXPECT_EQ(restore.Wait(), 0) << restore.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+// A second daemon whose only fan is either one of the two is refused and touches nothing.
+TEST_F(TwoFans, ASecondDaemonOnEitherFanIsRefused)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(WaitUntil([&] { return a.Enable() == 1 && b.Enable() == 1; }, 5)) << daemon.Err();
+    const std::pair<const char *, SimFan *> fans[] = {{"nct6775", &a}, {"it8728", &b}};
+    for (const auto &[hwmon, fan] : fans) {
+        std::string other = sys.root + "/" + hwmon + ".toml";
+        std::string text = Head() + FanEntry(hwmon, *fan);
+        text.replace(text.find("[[fan]]"), 7, "[fan]");
+        WriteText(other, text);
+        Process second;
+        Run(&second, std::string("second-") + hwmon, {}, other);
+        EXPECT_EQ(second.Wait(5), 1) << hwmon << ": " << second.Err();
+        EXPECT_NE(second.Err().find(std::to_string(daemon.pid)), std::string::npos) << second.Err();
+        EXPECT_EQ(fan->Enable(), 1) << hwmon;
+        EXPECT_EQ(access(fan->state_file.c_str(), F_OK), 0) << hwmon;
+    }
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+TEST_F(TwoFans, AReloadThatDropsAFanGivesItBackItsOwnSettings)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(BothNearTarget()) << daemon.Err();
+    WriteText(config_path, Head() + FanEntry("nct6775", a));
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return b.Enable() == b.own_enable; }, 5)) << daemon.Err();
+    ExpectOwnSettings(b);
+    EXPECT_EQ(a.Enable(), 1) << "the fan kept stays driven";
+    EXPECT_EQ(ReadText(a.state_file), "enable=5\npwm=77\npath=" + a.dir + "/pwm2\n")
+        << "its own settings stay those saved at the start";
+    // Taken back by the next reload, the fan is driven again from its own settings.
+    WriteBoth();
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(BothNearTarget()) << daemon.Err();
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+} // namespace
