@@ -226,4 +226,64 @@ TEST_F(TwoFans, AReloadThatDropsAFanGivesItBackItsOwnSettings)
     ExpectOwnSettings(b);
 }
 
+// A pwm attribute that can no longer be written sends that fan back to its own settings while
+// the other stays controlled; the fan is taken again once it can be.
+TEST_F(TwoFans, OneFanThatTakesNoPwmGoesBackToItsOwnSettingsWhileTheOtherIsControlled)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(BothNearTarget()) << daemon.Err();
+    std::string pwm = a.dir + "/pwm2";
+    unlink(pwm.c_str());
+    mkdir(pwm.c_str(), 0755);
+    ASSERT_TRUE(WaitUntil([&] { return a.Enable() == a.own_enable; }, 3)) << daemon.Err();
+    EXPECT_EQ(CountOf(daemon.Err(), pwm + ": cannot drive the fan"), 1) << daemon.Err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(b.Enable(), 1);
+    EXPECT_TRUE(b.Near(kTargetRpm)) << b.Rpm();
+    rmdir(pwm.c_str());
+    WriteText(pwm, std::to_string(a.own_pwm) + "\n");
+    ASSERT_TRUE(WaitUntil([&] { return a.Enable() == 1; }, 3)) << daemon.Err();
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+// Another program switching one fan's mode back is undone for that fan, and logged once.
+TEST_F(TwoFans, ATakeoverOfOneFanIsUndoneAndLeavesTheOtherAlone)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(WaitUntil([&] { return a.Enable() == 1 && b.Enable() == 1; }, 5)) << daemon.Err();
+    WriteText(b.dir + "/pwm1_enable", "2\n");
+    ASSERT_TRUE(WaitUntil([&] { return b.Enable() == 1; }, 3)) << daemon.Err();
+    EXPECT_EQ(CountOf(daemon.Err(), b.dir + "/pwm1_enable was switched to 2 by another program"), 1)
+        << daemon.Err();
+    EXPECT_EQ(CountOf(daemon.Err(), "by another program"), 1) << daemon.Err();
+    EXPECT_EQ(a.Enable(), 1);
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+// --calibrate sweeps each fan in turn, stores a table per fan and gives each fan back.
+TEST_F(TwoFans, CalibrateMeasuresEachFanAndRestoresEach)
+{
+    WriteBoth();
+    Process calibrate;
+    Run(&calibrate, "calibrate", {"--calibrate"});
+    ASSERT_EQ(calibrate.Wait(80), 0) << calibrate.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+    for (const char *id : {"hwmon-nct6775-nct6775.656-pwm2", "hwmon-it8728-it87.2608-pwm1"})
+        EXPECT_NE(ReadText(sys.root + "/lib/" + id + ".map").find("map = ["), std::string::npos)
+            << id << "\n"
+            << calibrate.Err();
+    EXPECT_EQ(CountOf(calibrate.Out(), "table stored in"), 2) << calibrate.Out();
+}
+
 } // namespace
