@@ -2,6 +2,7 @@
 // one-shot modes or hands over to the engine's control cycle through the driver.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -36,7 +37,7 @@ const struct {
 const char kUsage[] =
     "usage: fuzzyfand [--config FILE] [--once [--explain] | --check-config [--offline] | "
     "--dry-run |\n"
-    "                 --calibrate | --restore | --remove-discovery]\n"
+    "                 --calibrate [--fan N] | --restore | --remove-discovery]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
 int Usage(const char *problem)
@@ -134,6 +135,22 @@ int RestoreWithoutConfig(const std::string &state_dir, const std::string &hwmon_
     return failed ? 1 : 0;
 }
 
+// Calibrates every fan, or only the one that --fan numbers (from 1, in the configuration's order).
+int Calibrate(const Config &config, const char *only_fan)
+{
+    if (!only_fan)
+        return RunCalibration(config, 0);
+    char *end;
+    long number = std::strtol(only_fan, &end, 10);
+    if (*only_fan == '\0' || *end != '\0' || number < 1 || number > FanCount(config)) {
+        std::string problem = std::string("--fan ") + only_fan + ": the configuration has " +
+                              std::to_string(FanCount(config)) + " fan" +
+                              (FanCount(config) == 1 ? "" : "s") + ", numbered from 1";
+        return Usage(problem.c_str());
+    }
+    return RunCalibration(config, int(number));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -141,6 +158,7 @@ int main(int argc, char **argv)
     const char *path = kDefaultConfigPath;
     Action action = Action::kRun;
     bool explain = false, offline = false;
+    const char *only_fan = nullptr; // --fan N: the Nth fan of the configuration alone
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--explain") == 0) {
             explain = true;
@@ -148,6 +166,12 @@ int main(int argc, char **argv)
         }
         if (std::strcmp(argv[i], "--offline") == 0) {
             offline = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--fan") == 0) {
+            if (++i == argc)
+                return Usage("--fan needs the number of a fan");
+            only_fan = argv[i];
             continue;
         }
         if (std::strcmp(argv[i], "--config") == 0) {
@@ -179,6 +203,8 @@ int main(int argc, char **argv)
         return Usage("--explain goes with --once");
     if (offline && action != Action::kCheckConfig)
         return Usage("--offline goes with --check-config");
+    if (only_fan && action != Action::kCalibrate)
+        return Usage("--fan goes with --calibrate");
 
     Config config;
     std::string error;
@@ -199,7 +225,7 @@ int main(int argc, char **argv)
     case Action::kRemoveDiscovery:
         return RemoveDiscovery(config);
     case Action::kCalibrate:
-        return RunCalibration(config);
+        return Calibrate(config, only_fan);
     case Action::kOnce:
         PrepareDriver(config, RunMode::kOnce, explain);
         break;

@@ -158,11 +158,12 @@ int CalibrateFan(const Config &config, bool *interrupted)
 
 } // namespace
 
-int RunCalibration(const Config &config)
+int RunCalibration(const Config &config, int only_fan)
 {
     int status = 0;
     bool interrupted = false;
     for (int i = 0; i < FanCount(config) && !interrupted; i++)
-        status = std::max(status, CalibrateFan(ConfigOfFan(config, i), &interrupted));
+        if (only_fan == 0 || only_fan == i + 1)
+            status = std::max(status, CalibrateFan(ConfigOfFan(config, i), &interrupted));
     return status;
 }

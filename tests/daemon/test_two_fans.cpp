@@ -286,4 +286,30 @@ TEST_F(TwoFans, CalibrateMeasuresEachFanAndRestoresEach)
     EXPECT_EQ(CountOf(calibrate.Out(), "table stored in"), 2) << calibrate.Out();
 }
 
+// --calibrate --fan N sweeps the Nth fan alone; a number the configuration has no fan for is a
+// usage error that touches nothing.
+TEST_F(TwoFans, CalibrateWithFanSweepsThatFanAlone)
+{
+    WriteBoth();
+    Process wrong;
+    Run(&wrong, "wrong", {"--calibrate", "--fan", "3"});
+    EXPECT_EQ(wrong.Wait(5), 2) << wrong.Err();
+    EXPECT_NE(wrong.Err().find("the configuration has 2 fans"), std::string::npos) << wrong.Err();
+    Process calibrate;
+    Run(&calibrate, "calibrate", {"--calibrate", "--fan", "2"});
+    bool a_taken = false;
+    WaitUntil(
+        [&] {
+            a_taken = a_taken || a.Enable() != a.own_enable;
+            return false;
+        },
+        1);
+    ASSERT_EQ(calibrate.Wait(60), 0) << calibrate.Err();
+    EXPECT_FALSE(a_taken) << "the first fan is not swept";
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+    EXPECT_NE(access((sys.root + "/lib/hwmon-it8728-it87.2608-pwm1.map").c_str(), F_OK), -1);
+    EXPECT_EQ(access((sys.root + "/lib/hwmon-nct6775-nct6775.656-pwm2.map").c_str(), F_OK), -1);
+}
+
 } // namespace
