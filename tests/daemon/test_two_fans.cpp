@@ -312,4 +312,55 @@ TEST_F(TwoFans, CalibrateWithFanSweepsThatFanAlone)
     EXPECT_EQ(access((sys.root + "/lib/hwmon-nct6775-nct6775.656-pwm2.map").c_str(), F_OK), -1);
 }
 
+// --check-config looks every fan up as the start does, and names the entry whose fan fails.
+struct FanLookUp {
+    const char *name;
+    std::string second; // the second [[fan]] entry, at line 15
+    int status;
+    std::vector<std::string> says;
+};
+
+void PrintTo(const FanLookUp &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class TwoFanLookUps : public TwoFans, public ::testing::WithParamInterface<FanLookUp>
+{
+};
+
+TEST_P(TwoFanLookUps, CheckConfigFindsEachFanOrNamesTheEntry)
+{
+    const FanLookUp &c = GetParam();
+    WriteText(config_path, Head() + FanEntry("nct6775", a) + c.second);
+    Process check;
+    Run(&check, "check", {"--check-config"});
+    EXPECT_EQ(check.Wait(5), c.status) << check.Err();
+    for (const std::string &part : c.says)
+        EXPECT_NE((check.Out() + check.Err()).find(part), std::string::npos)
+            << part << "\n"
+            << check.Out() << check.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoFanLookUps,
+    ::testing::Values(FanLookUp{"BothFound",
+                                "[[fan]]\nhwmon = \"it8728\"\npwm = \"pwm1\"\ntach = \"fan1\"\n",
+                                0,
+                                {"fan nct6775 hwmon3 (nct6775.656) pwm2",
+                                 "; fan it8728 hwmon4 (it87.2608) pwm1"}},
+                      FanLookUp{"SecondDeviceMissing",
+                                "[[fan]]\nhwmon = \"it8790\"\npwm = \"pwm1\"\ntach = \"fan1\"\n",
+                                1,
+                                {"fan at line 15: "}},
+                      // Named once by the device's name alone and once with its device link too.
+                      FanLookUp{
+                          "SameAttributeByTwoNames",
+                          "[[fan]]\nhwmon = \"nct6775\"\ndevice = \"nct6775.656\"\npwm = "
+                          "\"pwm2\"\ntach = \"fan2\"\n",
+                          1,
+                          {"fan at line 15: ", "/pwm2 is driven by the fan at line 10 already"}}));
+
 } // namespace
