@@ -94,4 +94,21 @@ TEST(FanArrayFans, EachKeepsItsOwnLimitsAndTable)
     EXPECT_EQ(ConfigOfFan(config, 0).fan.map.count, 0);
 }
 
+// The first [[fan]]'s MQTT keys restart the home module on a reload, as [fan]'s do.
+TEST(FanArrayFans, FirstEntrysMqttKeysCountForTheHomeModule)
+{
+    const std::string mqtt = "[mqtt]\nhost = \"127.0.0.1\"\ndevice_id = \"cellar\"\n"
+                             "discovery_prefix = \"\"\n";
+    Config one, other;
+    std::string error;
+    ASSERT_TRUE(ParseConfig(kSensors + mqtt + kFanA + "mqtt_rpm_topic = \"cellar/a\"\n" + kFanB,
+                            "x.toml", &one, &error))
+        << error;
+    ASSERT_TRUE(ParseConfig(kSensors + mqtt + kFanA + "mqtt_rpm_topic = \"cellar/b\"\n" + kFanB,
+                            "x.toml", &other, &error))
+        << error;
+    EXPECT_FALSE(SameHomeConfig(one, other));
+    EXPECT_TRUE(SameHomeConfig(one, one));
+}
+
 } // namespace
