@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "daemon.h"
 #include "event_wait.h"
@@ -54,13 +55,10 @@ void RefuseReload(const std::string &error)
 }
 
 // Hands the running daemon of the same fan over to next: its own settings stay those saved at
-// the start, moved where the new state_dir wants them; read again now, they would be the
+// the start (their file already moved where next wants it); read again now, they would be the
 // daemon's own manual mode.
-bool HandOver(Daemon *current, Daemon *next, std::string *error)
+void HandOver(Daemon *current, Daemon *next)
 {
-    if (current->controlling && next->fan.state_path != current->fan.state_path &&
-        !MoveFanState(current->fan.state_path, next->fan.state_path, error))
-        return false;
     next->controlling = current->controlling;
     next->fan.lock_fd = current->fan.lock_fd;
     next->fan.saved_once = current->fan.saved_once;
@@ -70,7 +68,6 @@ bool HandOver(Daemon *current, Daemon *next, std::string *error)
     next->state.has_tach = next->fan.has_tach;
     current->controlling = false;
     current->fan.lock_fd = -1;
-    return true;
 }
 
 // The running daemon that drives the same fan as next, or null.
@@ -83,6 +80,28 @@ Daemon *SameFan(std::vector<Daemon> *fans, const Daemon &next)
     return nullptr;
 }
 
+// Moves the state file of each fan kept where the new state_dir wants it (back: where the
+// running one had it); on a fault, moves back those already moved.
+bool MoveKeptStates(std::vector<Daemon> *next, bool back, std::string *error)
+{
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (Daemon &fan : *next) {
+        Daemon *current = SameFan(&driver.fans, fan);
+        if (!current || !current->controlling || fan.fan.state_path == current->fan.state_path)
+            continue;
+        const std::string &from = back ? fan.fan.state_path : current->fan.state_path;
+        const std::string &to = back ? current->fan.state_path : fan.fan.state_path;
+        if (!MoveFanState(from, to, error)) {
+            std::string ignored;
+            for (const auto &[from, to] : moved)
+                MoveFanState(to, from, &ignored);
+            return false;
+        }
+        moved.emplace_back(from, to);
+    }
+    return true;
+}
+
 // A new configuration replaces the running one only when it loads and its devices are found;
 // a fan is handed over only when it is another one, and a fan dropped gets its settings back.
 void Reload()
@@ -92,12 +111,14 @@ void Reload()
     std::string error;
     std::vector<Daemon> next;
     if (!LoadConfig(driver.config.path.c_str(), &config, &error) ||
-        !OpenDaemons(config, driver.mode == RunMode::kDryRun, &next, &error)) {
+        !OpenDaemons(config, driver.mode == RunMode::kDryRun, &next, &error) ||
+        !MoveKeptStates(&next, false, &error)) {
         RefuseReload(error);
         return;
     }
     LogConfigWarnings(config);
-    // The new fans are taken first, so that a refusal leaves the running ones as they were.
+    // The new fans are taken before any is given back, so that a refusal leaves the running
+    // ones as they were.
     std::vector<Daemon *> taken;
     for (Daemon &fan : next) {
         if (SameFan(&driver.fans, fan))
@@ -105,6 +126,8 @@ void Reload()
         if (!TakeFan(&fan, &error)) {
             for (Daemon *undo : taken)
                 ReleaseFan(undo);
+            std::string ignored;
+            MoveKeptStates(&next, true, &ignored);
             RefuseReload(error);
             return;
         }
@@ -112,9 +135,7 @@ void Reload()
     }
     for (Daemon &fan : next)
         if (Daemon *current = SameFan(&driver.fans, fan))
-            if (!HandOver(current, &fan, &error))
-                LogLine(LogLevel::kError,
-                        "%s; the fan gets its own settings back and is taken again", error.c_str());
+            HandOver(current, &fan);
     for (Daemon &current : driver.fans)
         ReleaseFan(&current);
     driver.fans = next;

@@ -226,6 +226,35 @@ TEST_F(TwoFans, AReloadThatDropsAFanGivesItBackItsOwnSettings)
     ExpectOwnSettings(b);
 }
 
+// A reload to another state_dir moves both fans' records there: what is put back at the end is
+// still each fan's own settings from the start.
+TEST_F(TwoFans, AReloadToAnotherStateDirMovesBothRecords)
+{
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    ASSERT_TRUE(WaitUntil([&] { return a.Enable() == 1 && b.Enable() == 1; }, 5)) << daemon.Err();
+    std::string text = Head() + FanEntry("nct6775", a) + FanEntry("it8728", b);
+    text.replace(text.find("/state\""), 7, "/state2\"");
+    WriteText(config_path, text);
+    daemon.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(daemon.Err(), "configuration reloaded") == 1; }, 5))
+        << daemon.Err();
+    for (SimFan *fan : {&a, &b}) {
+        std::string moved = fan->state_file;
+        moved.replace(moved.find("/state/"), 7, "/state2/");
+        EXPECT_NE(access(fan->state_file.c_str(), F_OK), 0) << fan->state_file;
+        EXPECT_EQ(ReadText(moved), "enable=" + std::to_string(fan->own_enable) +
+                                       "\npwm=" + std::to_string(fan->own_pwm) +
+                                       "\npath=" + fan->dir + "/" + fan->pwm + "\n");
+    }
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.Wait(), 0) << daemon.Err();
+    ExpectOwnSettings(a);
+    ExpectOwnSettings(b);
+    EXPECT_NE(std::system(("ls " + sys.root + "/state2/*.state >/dev/null 2>&1").c_str()), 0);
+}
+
 // A pwm attribute that can no longer be written sends that fan back to its own settings while
 // the other stays controlled; the fan is taken again once it can be.
 TEST_F(TwoFans, OneFanThatTakesNoPwmGoesBackToItsOwnSettingsWhileTheOtherIsControlled)
