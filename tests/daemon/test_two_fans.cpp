@@ -203,6 +203,28 @@ TEST_F(TwoFans, ASecondDaemonOnEitherFanIsRefused)
     ExpectOwnSettings(b);
 }
 
+// A daemon of two fans whose second is held by another daemon gives the first back and stops.
+TEST_F(TwoFans, AStartThatCannotTakeTheSecondFanGivesTheFirstBack)
+{
+    std::string single = sys.root + "/b.toml";
+    std::string text = Head() + FanEntry("it8728", b);
+    text.replace(text.find("[[fan]]"), 7, "[fan]");
+    WriteText(single, text);
+    Process holder;
+    Run(&holder, "holder", {}, single);
+    ASSERT_TRUE(WaitUntil([&] { return b.Enable() == 1; }, 5)) << holder.Err();
+    WriteBoth();
+    Process daemon;
+    Run(&daemon, "daemon");
+    EXPECT_EQ(daemon.Wait(5), 1) << daemon.Err();
+    EXPECT_NE(daemon.Err().find(std::to_string(holder.pid)), std::string::npos) << daemon.Err();
+    ExpectOwnSettings(a);
+    EXPECT_EQ(b.Enable(), 1) << "the other daemon still drives its fan";
+    holder.Signal(SIGTERM);
+    EXPECT_EQ(holder.Wait(), 0) << holder.Err();
+    ExpectOwnSettings(b);
+}
+
 TEST_F(TwoFans, AReloadThatDropsAFanGivesItBackItsOwnSettings)
 {
     WriteBoth();
