@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <unistd.h>
+#include <utility>
 
 #include "daemon.h"
 #include "event_wait.h"
@@ -22,7 +23,7 @@ namespace
 struct Driver {
     Config config;
     RunMode mode = RunMode::kDaemon;
-    Daemon daemon;
+    std::vector<Daemon> fans; // one daemon per fan; the first also reads the sensors
     EventWait wait;
     bool started = false;               // the first cycle has run
     bool explain = false;               // --once --explain
@@ -60,7 +61,9 @@ void WatchMqttInputs()
 {
     NotifyStopping();
     StopHome();
-    bool restored = ReleaseFan(&driver.daemon);
+    bool restored = true;
+    for (Daemon &daemon : driver.fans)
+        restored = ReleaseFan(&daemon) && restored;
     std::exit(restored ? status : 1);
 }
 
@@ -71,7 +74,7 @@ void StartLine(const char *what)
                 ? " (dry run: the fan is not touched and the loop is not closed; the pwm logged is "
                   "the table's for the target)"
                 : "",
-            DescribeDaemon(driver.daemon).c_str(), driver.config.period);
+            DescribeDaemons(driver.fans).c_str(), driver.config.period);
 }
 
 void RefuseReload(const std::string &error)
@@ -80,49 +83,98 @@ void RefuseReload(const std::string &error)
     NotifyReady("reload refused");
 }
 
+// Hands the running daemon of the same fan over to next: its own settings stay those saved at
+// the start (their file already moved where next wants it); read again now, they would be the
+// daemon's own manual mode.
+void HandOver(Daemon *current, Daemon *next)
+{
+    next->controlling = current->controlling;
+    next->fan.lock_fd = current->fan.lock_fd;
+    next->fan.saved_once = current->fan.saved_once;
+    next->loop = current->loop;
+    next->episodes = current->episodes;
+    next->state = current->state;
+    next->state.has_tach = next->fan.has_tach;
+    current->controlling = false;
+    current->fan.lock_fd = -1;
+}
+
+// The running daemon that drives the same fan as next, or null.
+Daemon *SameFan(std::vector<Daemon> *fans, const Daemon &next)
+{
+    for (Daemon &current : *fans)
+        if (current.has_fan && next.fan.kind == current.fan.kind &&
+            next.fan.label == current.fan.label)
+            return &current;
+    return nullptr;
+}
+
+// Moves the state file of each fan kept where the new state_dir wants it (back: where the
+// running one had it); on a fault, moves back those already moved.
+bool MoveKeptStates(std::vector<Daemon> *next, bool back, std::string *error)
+{
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (Daemon &fan : *next) {
+        Daemon *current = SameFan(&driver.fans, fan);
+        if (!current || !current->controlling || fan.fan.state_path == current->fan.state_path)
+            continue;
+        const std::string &from = back ? fan.fan.state_path : current->fan.state_path;
+        const std::string &to = back ? current->fan.state_path : fan.fan.state_path;
+        if (!MoveFanState(from, to, error)) {
+            std::string ignored;
+            for (const auto &[from, to] : moved)
+                MoveFanState(to, from, &ignored);
+            return false;
+        }
+        moved.emplace_back(from, to);
+    }
+    return true;
+}
+
 // A new configuration replaces the running one only when it loads and its devices are found;
-// the fan is handed over only when it is another one.
+// a fan is handed over only when it is another one, and a fan dropped gets its settings back.
 void Reload()
 {
     NotifyReloading();
     Config config;
     std::string error;
-    Daemon next;
+    std::vector<Daemon> next;
     if (!LoadConfig(driver.config.path.c_str(), &config, &error, driver.config.instance) ||
-        !OpenDaemon(config, true, driver.mode == RunMode::kDryRun, &next, &error)) {
+        !OpenDaemons(config, driver.mode == RunMode::kDryRun, &next, &error) ||
+        !MoveKeptStates(&next, false, &error)) {
         RefuseReload(error);
         return;
     }
     LogConfigWarnings(config);
-    Daemon &current = driver.daemon;
-    if (next.fan.kind == current.fan.kind && next.fan.label == current.fan.label) {
-        // The same fan: its own settings stay those saved at the start, moved where the new
-        // state_dir wants them; read again now, they would be the daemon's own manual mode.
-        if (current.controlling && next.fan.state_path != current.fan.state_path &&
-            !MoveFanState(current.fan.state_path, next.fan.state_path, &error)) {
+    // The new fans are taken before any is given back, so that a refusal leaves the running
+    // ones as they were.
+    std::vector<Daemon *> taken;
+    for (Daemon &fan : next) {
+        if (SameFan(&driver.fans, fan))
+            continue;
+        if (!TakeFan(&fan, &error)) {
+            for (Daemon *undo : taken)
+                ReleaseFan(undo);
+            std::string ignored;
+            MoveKeptStates(&next, true, &ignored);
             RefuseReload(error);
             return;
         }
-        next.controlling = current.controlling;
-        next.fan.lock_fd = current.fan.lock_fd;
-        next.fan.saved_once = current.fan.saved_once;
-        next.loop = current.loop;
-        next.episodes = current.episodes;
-        next.state = current.state;
-        next.state.has_tach = next.fan.has_tach;
-    } else {
-        if (!TakeFan(&next, &error)) {
-            RefuseReload(error);
-            return;
-        }
-        ReleaseFan(&current);
+        taken.push_back(&fan);
     }
-    CloseDaemonFiles(&current);
-    driver.daemon = next;
+    for (Daemon &fan : next)
+        if (Daemon *current = SameFan(&driver.fans, fan))
+            HandOver(current, &fan);
+    for (Daemon &current : driver.fans) {
+        ReleaseFan(&current);
+        CloseDaemonFiles(&current);
+    }
+    driver.fans = next;
+    const Daemon &first = driver.fans.front();
     if (!SameHomeConfig(config, driver.config)) {
         StopHome();
         // Without the home side its MQTT inputs fail, and the fan runs at full speed.
-        if (!StartHome(config, next.fan.kind == SinkKind::kHwmon, next.fan.has_tach, &error))
+        if (!StartHome(config, first.fan.kind == SinkKind::kHwmon, first.fan.has_tach, &error))
             LogLine(LogLevel::kError, "after the reload: %s", error.c_str());
         WatchMqttInputs();
     }
@@ -181,28 +233,32 @@ void InitController(void)
 {
     std::string error;
     bool with_fan = driver.mode != RunMode::kOnce;
-    if (!OpenDaemon(driver.config, with_fan, driver.mode == RunMode::kDryRun, &driver.daemon,
-                    &error)) {
+    bool opened =
+        with_fan ? OpenDaemons(driver.config, driver.mode == RunMode::kDryRun, &driver.fans, &error)
+                 : OpenDaemon(driver.config, false, false, &driver.fans.emplace_back(), &error);
+    if (!opened) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         std::exit(1);
     }
     // A one-shot read waits for the MQTT inputs' first readings, at most this long.
     constexpr double kOnceMqttWait = 10;
     if (!with_fan) {
-        if (!WaitForMqttReadings(driver.config, driver.daemon.temperature, driver.daemon.humidity,
+        if (!WaitForMqttReadings(driver.config, driver.fans[0].temperature, driver.fans[0].humidity,
                                  kOnceMqttWait, &error)) {
             LogLine(LogLevel::kError, "%s", error.c_str());
             std::exit(1);
         }
         return;
     }
-    if (!StartHome(driver.config, driver.daemon.fan.kind == SinkKind::kHwmon,
-                   driver.daemon.fan.has_tach, &error)) {
+    if (!StartHome(driver.config, driver.fans[0].fan.kind == SinkKind::kHwmon,
+                   driver.fans[0].fan.has_tach, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         std::exit(1);
     }
-    if (!OpenEventWait(&driver.wait, driver.config.period, &error) ||
-        !TakeFan(&driver.daemon, &error)) {
+    bool taken = OpenEventWait(&driver.wait, driver.config.period, &error);
+    for (Daemon &daemon : driver.fans)
+        taken = taken && TakeFan(&daemon, &error);
+    if (!taken) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         Stop(1);
     }
@@ -219,8 +275,10 @@ void GetInputs(float *Uo, float *Vo)
     if (driver.started)
         WaitForPeriod();
     driver.started = true;
-    ReadInputs(&driver.daemon, MonotonicSeconds(), Uo, Vo);
-    const CycleState &state = driver.daemon.state;
+    ReadInputs(&driver.fans[0], MonotonicSeconds(), Uo, Vo);
+    for (std::size_t i = 1; i < driver.fans.size(); i++)
+        ShareInputs(driver.fans[0], &driver.fans[i]);
+    const CycleState &state = driver.fans[0].state;
     if (driver.mode == RunMode::kOnce && !(state.temperature_ok && state.humidity_ok)) {
         StopHome();
         std::exit(1);
@@ -230,7 +288,7 @@ void GetInputs(float *Uo, float *Vo)
 void SetOutput(float Yo)
 {
     if (driver.mode == RunMode::kOnce) {
-        const CycleState &state = driver.daemon.state;
+        const CycleState &state = driver.fans[0].state;
         std::string strengths =
             driver.explain ? Strengths(state.temperature_f, state.humidity_percent) : "";
         std::printf("%.2f F %.2f %% %.2f rpm%s\n", double(state.temperature_f),
@@ -238,7 +296,12 @@ void SetOutput(float Yo)
         StopHome();
         std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     }
-    ApplyOutput(&driver.daemon, HomeTargetRpm(Yo, MonotonicSeconds()));
-    PublishCycle(driver.daemon.state);
-    NotifyCycle(StatusLine(driver.daemon.state).c_str());
+    float target = HomeTargetRpm(Yo, MonotonicSeconds());
+    for (Daemon &daemon : driver.fans)
+        ApplyOutput(&daemon, target);
+    PublishCycle(driver.fans[0].state);
+    std::string status = StatusLine(driver.fans[0].state);
+    for (std::size_t i = 1; i < driver.fans.size(); i++)
+        status += "; " + driver.fans[i].name + StatusLine(driver.fans[i].state);
+    NotifyCycle(status.c_str());
 }

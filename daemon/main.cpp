@@ -1,9 +1,12 @@
 // fuzzyfand: reads the command line and the configuration, then either runs one of the
 // one-shot modes or hands over to the engine's control cycle through the driver.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <vector>
 
 #include "calibration.h"
 #include "config.h"
@@ -46,7 +49,8 @@ const struct {
 const char kUsage[] =
     "usage: fuzzyfand [--instance NAME] [--config FILE]\n"
     "                 [--once [--explain] | --check-config [--offline] | --dry-run |\n"
-    "                  --calibrate | --restore | --remove-discovery | --detect [HWMON_ROOT]]\n"
+    "                  --calibrate [--fan N] | --restore | --remove-discovery |\n"
+    "                  --detect [HWMON_ROOT]]\n"
     "Drives a fan by temperature and humidity through a fuzzy controller; see fuzzyfand(8).\n";
 
 int Usage(const char *problem)
@@ -63,20 +67,20 @@ int CheckConfig(const Config &config, const char *path, bool offline)
         std::printf("%s: configuration is valid (offline: devices not looked up)\n", path);
         return 0;
     }
-    Daemon daemon;
+    std::vector<Daemon> daemons;
     std::string error;
-    if (!OpenDaemon(config, true, true, &daemon, &error)) {
+    if (!OpenDaemons(config, true, &daemons, &error)) {
         LogLine(LogLevel::kError, "%s", error.c_str());
         return 1;
     }
-    std::printf("%s: configuration is valid; %s\n", path, DescribeDaemon(daemon).c_str());
+    std::printf("%s: configuration is valid; %s\n", path, DescribeDaemons(daemons).c_str());
     return 0;
 }
 
 // Puts back what the state directory holds, at pwm attributes of devices under hwmon_root.
 int RestoreWithoutConfig(const std::string &state_dir, const std::string &hwmon_root);
 
-int Restore(const Config &config)
+int RestoreFan(const Config &config)
 {
     // A fan on MQTT only has nothing of its own to put back; a hwmon fan that an earlier
     // configuration drove may still have its settings in state_dir.
@@ -110,6 +114,15 @@ int Restore(const Config &config)
     return 0;
 }
 
+// Puts back every fan of the configuration, each from its own state file.
+int Restore(const Config &config)
+{
+    int status = 0;
+    for (int i = 0; i < FanCount(config); i++)
+        status = std::max(status, RestoreFan(ConfigOfFan(config, i)));
+    return status;
+}
+
 // Without a usable configuration, puts back every fan whose settings the state files hold.
 int RestoreWithoutConfig(const std::string &state_dir, const std::string &hwmon_root)
 {
@@ -135,6 +148,22 @@ int RestoreWithoutConfig(const std::string &state_dir, const std::string &hwmon_
     return failed ? 1 : 0;
 }
 
+// Calibrates every fan, or only the one that --fan numbers (from 1, in the configuration's order).
+int Calibrate(const Config &config, const char *only_fan)
+{
+    if (!only_fan)
+        return RunCalibration(config, 0);
+    char *end;
+    long number = std::strtol(only_fan, &end, 10);
+    if (*only_fan == '\0' || *end != '\0' || number < 1 || number > FanCount(config)) {
+        std::string problem = std::string("--fan ") + only_fan + ": the configuration has " +
+                              std::to_string(FanCount(config)) + " fan" +
+                              (FanCount(config) == 1 ? "" : "s") + ", numbered from 1";
+        return Usage(problem.c_str());
+    }
+    return RunCalibration(config, int(number));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,6 +173,7 @@ int main(int argc, char **argv)
     Action action = Action::kRun;
     bool explain = false, offline = false;
     std::string detect_root = Config().hwmon_root;
+    const char *only_fan = nullptr; // --fan N: the Nth fan of the configuration alone
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--explain") == 0) {
             explain = true;
@@ -151,6 +181,12 @@ int main(int argc, char **argv)
         }
         if (std::strcmp(argv[i], "--offline") == 0) {
             offline = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--fan") == 0) {
+            if (++i == argc)
+                return Usage("--fan needs the number of a fan");
+            only_fan = argv[i];
             continue;
         }
         if (std::strcmp(argv[i], "--config") == 0) {
@@ -194,6 +230,8 @@ int main(int argc, char **argv)
         return Usage("--explain goes with --once");
     if (offline && action != Action::kCheckConfig)
         return Usage("--offline goes with --check-config");
+    if (only_fan && action != Action::kCalibrate)
+        return Usage("--fan goes with --calibrate");
 
     // --detect reads no configuration: it is how a first one is written.
     if (action == Action::kDetect)
@@ -221,7 +259,7 @@ int main(int argc, char **argv)
     case Action::kRemoveDiscovery:
         return RemoveDiscovery(config);
     case Action::kCalibrate:
-        return RunCalibration(config);
+        return Calibrate(config, only_fan);
     case Action::kOnce:
         PrepareDriver(config, RunMode::kOnce, explain);
         break;

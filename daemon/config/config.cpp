@@ -730,6 +730,63 @@ bool CheckFan(FanConfig *fan, const char *path, std::vector<std::string> *warnin
     return !hwmon || CheckSafeSpeed(*fan, path, warnings, error);
 }
 
+// Each [[fan]] entry is read with the [fan] section's rows: the first becomes fan, the others
+// more_fans.
+bool StoreFanArray(const toml::array &array, const char *path, Config *config, std::string *error)
+{
+    if (array.empty() || !array.is_array_of_tables()) {
+        *error = ConfigFault(path, LineOf(array), "fan",
+                             "must be a section or one or more [[fan]] entries");
+        return false;
+    }
+    for (std::size_t i = 0; i < array.size(); i++) {
+        Config entry;
+        if (!StoreKeys("fan", *array[i].as_table(), path, &entry, error))
+            return false;
+        entry.fan.line = LineOf(array[i]);
+        // The keys that restart the home module count wherever they are given.
+        config->home_keys += entry.home_keys;
+        if (i == 0)
+            config->fan = entry.fan;
+        else
+            config->more_fans.push_back(entry.fan);
+    }
+    return true;
+}
+
+// The fans after the first are hwmon fans with their own limits; the MQTT keys and Home
+// Assistant's fan belong to the first, and no two fans share a pwm attribute.
+bool CheckMoreFans(Config *config, const char *path, std::string *error)
+{
+    for (FanConfig &fan : config->more_fans) {
+        const char *first_only = !fan.mqtt_percentage_topic.empty() ? "fan.mqtt_percentage_topic"
+                                 : !fan.mqtt_rpm_topic.empty()      ? "fan.mqtt_rpm_topic"
+                                 : fan.has_rpm_at_0                 ? "fan.rpm_at_0"
+                                 : fan.has_rpm_at_100               ? "fan.rpm_at_100"
+                                                                    : nullptr;
+        if (first_only) {
+            *error = ConfigFault(path, fan.line, first_only,
+                                 "applies only to the first [[fan]], the one MQTT shows");
+            return false;
+        }
+        if (!CheckFan(&fan, path, &config->warnings, error))
+            return false;
+    }
+    std::vector<const FanConfig *> fans = {&config->fan};
+    for (const FanConfig &fan : config->more_fans)
+        fans.push_back(&fan);
+    for (std::size_t i = 1; i < fans.size(); i++)
+        for (std::size_t j = 0; j < i; j++)
+            if (fans[i]->hwmon == fans[j]->hwmon && fans[i]->device == fans[j]->device &&
+                fans[i]->pwm == fans[j]->pwm) {
+                *error = ConfigFault(path, fans[i]->line, "fan.pwm",
+                                     "the [[fan]] at line " + std::to_string(fans[j]->line) +
+                                         " drives the same pwm attribute");
+                return false;
+            }
+    return true;
+}
+
 // The rules between [mqtt] and the MQTT keys of the other sections.
 bool CheckMqtt(Config *config, const char *path, std::string *error)
 {
@@ -861,6 +918,11 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
                                  "missing section");
             return false;
         }
+        if (node->is_array() && std::strcmp(section.name, "fan") == 0) {
+            if (!StoreFanArray(*node->as_array(), path, config, error))
+                return false;
+            continue;
+        }
         if (!node->is_table()) {
             *error = ConfigFault(path, LineOf(*node), section.name, "must be a section");
             return false;
@@ -869,10 +931,11 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
             return false;
         if (section.restarts_home)
             config->home_keys += std::string("[") + section.name + "]\n";
+        if (std::strcmp(section.name, "fan") == 0)
+            config->fan.line = LineOf(*node);
     }
     config->temperature.line = LineOf(*root.get("temperature"));
     config->humidity.line = LineOf(*root.get("humidity"));
-    config->fan.line = LineOf(*root.get("fan"));
     if (root.get("metrics") && config->metrics_listen.empty())
         config->metrics_listen = kDefaultMetricsListen;
     if (const toml::node *mqtt = root.get("mqtt")) {
@@ -881,7 +944,22 @@ bool ParseConfig(const std::string &text, const char *path, Config *config, std:
     }
     return CheckSensor("temperature", &config->temperature, path, error) &&
            CheckSensor("humidity", &config->humidity, path, error) &&
-           CheckFan(&config->fan, path, &config->warnings, error) && CheckMqtt(config, path, error);
+           CheckFan(&config->fan, path, &config->warnings, error) &&
+           CheckMoreFans(config, path, error) && CheckMqtt(config, path, error);
+}
+
+int FanCount(const Config &config)
+{
+    return 1 + int(config.more_fans.size());
+}
+
+Config ConfigOfFan(const Config &config, int index)
+{
+    Config one = config;
+    if (index > 0)
+        one.fan = config.more_fans[std::size_t(index - 1)];
+    one.more_fans.clear();
+    return one;
 }
 
 // Reads the file if it is a regular file that only its owner and root may write.

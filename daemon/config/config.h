@@ -85,7 +85,8 @@ struct Config {
     std::string calibration_dir = "/var/lib/fuzzyfan"; // where --calibrate stores its tables
     SensorConfig temperature;
     SensorConfig humidity;
-    FanConfig fan;
+    FanConfig fan;                    // the [fan] section, or the first [[fan]] entry
+    std::vector<FanConfig> more_fans; // the [[fan]] entries after the first, hwmon fans only
     MqttConfig mqtt;
     std::string metrics_listen;        // empty: no /metrics
     std::string metrics_token_file;    // empty: /metrics asks for no bearer token
@@ -97,6 +98,12 @@ struct Config {
 // Whether a reloaded configuration can keep the running MQTT link and /metrics: no key that
 // the table of keys marks as restarting them has changed, been given or left out.
 bool SameHomeConfig(const Config &a, const Config &b);
+
+// How many fans the configuration drives: 1 for [fan], one per entry for [[fan]].
+int FanCount(const Config &config);
+
+// The configuration as one fan sees it: fan is the index'th fan, more_fans is empty.
+Config ConfigOfFan(const Config &config, int index);
 
 // Reads and checks the file at path, on the defaults of the room instance where one is named. A
 // file that anyone but its owner or root may write is refused. On any fault returns false with

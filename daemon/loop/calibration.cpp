@@ -105,9 +105,8 @@ bool MakeTable(PwmMap *map)
     return map->rpm[map->count - 1] > 0;
 }
 
-} // namespace
-
-int RunCalibration(const Config &config)
+// Calibrates the configuration's first fan; *interrupted says a signal stopped it.
+int CalibrateFan(const Config &config, bool *interrupted)
 {
     Daemon daemon;
     EventWait wait;
@@ -134,6 +133,7 @@ int RunCalibration(const Config &config)
     Sample result = Sweep(&daemon, &wait, &map);
     bool restored = ReleaseFan(&daemon);
     if (result == Sample::kInterrupted) {
+        *interrupted = true;
         LogLine(LogLevel::kWarning, "calibration interrupted by signal %d; no table stored",
                 wait.signal);
         return 1;
@@ -154,4 +154,16 @@ int RunCalibration(const Config &config)
                 daemon.fan.description.c_str(), int(map.rpm[map.count - 1]), map.pwm[map.count - 1],
                 int(map.rpm[0]), map.pwm[0], path.c_str());
     return 0;
+}
+
+} // namespace
+
+int RunCalibration(const Config &config, int only_fan)
+{
+    int status = 0;
+    bool interrupted = false;
+    for (int i = 0; i < FanCount(config) && !interrupted; i++)
+        if (only_fan == 0 || only_fan == i + 1)
+            status = std::max(status, CalibrateFan(ConfigOfFan(config, i), &interrupted));
+    return status;
 }

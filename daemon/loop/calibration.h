@@ -8,8 +8,9 @@
 // The number of pwm steps of the sweep.
 constexpr int kCalibrationPoints = 16;
 
-// Runs the sweep and returns the exit status: 0 with the table stored, 1 on a fault or when a
-// signal interrupted it (the fan is restored either way).
-int RunCalibration(const Config &config);
+// Runs the sweep of each fan in turn and returns the exit status: 0 with the table stored, 1 on a
+// fault or when a signal interrupted it (the fan is restored either way).
+// only_fan numbers the one fan to sweep, from 1; 0 sweeps every fan.
+int RunCalibration(const Config &config, int only_fan);
 
 #endif

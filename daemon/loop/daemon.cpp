@@ -70,6 +70,23 @@ static void PickMap(Daemon *daemon)
         "no table yet (fuzzyfand --calibrate measures one), the tach corrects a guess";
 }
 
+// Opens the daemon's fan, its sink and its table; where says which fan in a message.
+static bool OpenFan(Daemon *daemon, const char *where, std::string *error)
+{
+    const Config &config = daemon->config;
+    if (!config.fan.has_hwmon()) {
+        OpenMqttOnlySink(config, &daemon->fan);
+    } else if (!OpenHwmonPwmSink(config, &daemon->fan, error)) {
+        *error = where + *error;
+        return false;
+    }
+    PickMap(daemon);
+    if (!config.fan.has_hwmon())
+        daemon->map_origin = "none, the fan takes its speed over MQTT";
+    daemon->state.has_tach = daemon->fan.has_tach;
+    return true;
+}
+
 bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemon,
                 std::string *error)
 {
@@ -80,19 +97,46 @@ bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemo
         !OpenSource(config, config.humidity, Quantity::kHumidity, &daemon->humidity, error))
         return false;
     daemon->has_fan = with_fan;
-    if (!with_fan)
-        return true;
-    if (!config.fan.has_hwmon()) {
-        OpenMqttOnlySink(config, &daemon->fan);
-    } else if (!OpenHwmonPwmSink(config, &daemon->fan, error)) {
-        *error = "fan: " + *error;
+    return !with_fan || OpenFan(daemon, "fan: ", error);
+}
+
+bool OpenDaemons(const Config &config, bool dry_run, std::vector<Daemon> *daemons,
+                 std::string *error)
+{
+    daemons->assign(std::size_t(FanCount(config)), Daemon());
+    if (!OpenDaemon(ConfigOfFan(config, 0), true, dry_run, &daemons->front(), error))
         return false;
+    for (std::size_t i = 1; i < daemons->size(); i++) {
+        Daemon &daemon = (*daemons)[i];
+        daemon.config = ConfigOfFan(config, int(i));
+        daemon.dry_run = dry_run;
+        daemon.has_fan = true;
+        std::string where = "fan at line " + std::to_string(daemon.config.fan.line) + ": ";
+        if (!OpenFan(&daemon, where.c_str(), error))
+            return false;
+        // Two names can lead to one device: the attribute found is what must differ.
+        for (std::size_t j = 0; j < i; j++)
+            if ((*daemons)[j].fan.pwm_path == daemon.fan.pwm_path) {
+                *error = where + daemon.fan.pwm_path + " is driven by the fan at line " +
+                         std::to_string((*daemons)[j].config.fan.line) + " already";
+                return false;
+            }
     }
-    PickMap(daemon);
-    if (!config.fan.has_hwmon())
-        daemon->map_origin = "none, the fan takes its speed over MQTT";
-    daemon->state.has_tach = daemon->fan.has_tach;
+    if (daemons->size() > 1)
+        for (Daemon &daemon : *daemons)
+            daemon.name = daemon.fan.label + ": ";
     return true;
+}
+
+void ShareInputs(const Daemon &first, Daemon *other)
+{
+    const CycleState &from = first.state;
+    CycleState &to = other->state;
+    to.time = from.time;
+    to.temperature_f = from.temperature_f;
+    to.temperature_ok = from.temperature_ok;
+    to.humidity_percent = from.humidity_percent;
+    to.humidity_ok = from.humidity_ok;
 }
 
 bool TakeFan(Daemon *daemon, std::string *error)
@@ -126,6 +170,14 @@ std::string DescribeDaemon(const Daemon &daemon)
     if (!config.metrics_listen.empty())
         text += ", metrics on http://" + config.metrics_listen + "/metrics" +
                 (config.metrics_token_file.empty() ? "" : " (bearer token)");
+    return text;
+}
+
+std::string DescribeDaemons(const std::vector<Daemon> &daemons)
+{
+    std::string text = DescribeDaemon(daemons.front());
+    for (std::size_t i = 1; i < daemons.size(); i++)
+        text += "; fan " + daemons[i].fan.description + ", table: " + daemons[i].map_origin;
     return text;
 }
 
@@ -191,9 +243,10 @@ static bool ReadTach(Daemon *daemon)
         ok = false;
     }
     if (!ok && !daemon->episodes.tach)
-        LogLine(LogLevel::kError, "tach failed: %s; fan to max_pwm", why);
+        LogLine(LogLevel::kError, "%stach failed: %s; fan to max_pwm", daemon->name.c_str(), why);
     if (ok && daemon->episodes.tach)
-        LogLine(LogLevel::kInfo, "tach reads again (%d rpm); control resumes", rpm);
+        LogLine(LogLevel::kInfo, "%stach reads again (%d rpm); control resumes",
+                daemon->name.c_str(), rpm);
     daemon->episodes.tach = !ok;
     state.tach_ok = ok;
     state.measured_rpm = ok ? rpm : 0;
@@ -209,7 +262,7 @@ static void KeepControl(Daemon *daemon)
     char why[kWhySize];
     bool ok = daemon->fan.keep_control(&daemon->fan, &lost_mode, why);
     if (!ok && !daemon->episodes.control)
-        LogLine(LogLevel::kError, "cannot keep manual mode: %s", why);
+        LogLine(LogLevel::kError, "%scannot keep manual mode: %s", daemon->name.c_str(), why);
     daemon->episodes.control = !ok;
     if (lost_mode >= 0) {
         if (daemon->state.time - daemon->episodes.control_lost_at >= kControlLogInterval)
@@ -230,12 +283,12 @@ static void LogStall(Daemon *daemon, bool stalled)
 {
     if (stalled && !daemon->episodes.stall)
         LogLine(LogLevel::kWarning,
-                "fan stalled: its tach read 0 for %d periods while it was asked to turn; fan "
+                "%sfan stalled: its tach read 0 for %d periods while it was asked to turn; fan "
                 "to max_pwm %d",
-                kStallCycles, daemon->config.fan.limits.max_pwm);
+                daemon->name.c_str(), kStallCycles, daemon->config.fan.limits.max_pwm);
     if (!stalled && daemon->episodes.stall)
-        LogLine(LogLevel::kInfo, "fan turns again (%d rpm); control resumes",
-                daemon->state.measured_rpm);
+        LogLine(LogLevel::kInfo, "%sfan turns again (%d rpm); control resumes",
+                daemon->name.c_str(), daemon->state.measured_rpm);
     daemon->episodes.stall = stalled;
 }
 
@@ -256,8 +309,9 @@ static void WritePwm(Daemon *daemon, int pwm)
         std::snprintf(why, sizeof why, "%s", error.c_str());
     ok = ok && daemon->fan.write_pwm(&daemon->fan, pwm, why);
     if (!ok && !daemon->episodes.write) {
-        LogLine(LogLevel::kError, "cannot drive the fan: %s; the fan goes back to its own settings",
-                why);
+        LogLine(LogLevel::kError,
+                "%scannot drive the fan: %s; the fan goes back to its own settings",
+                daemon->name.c_str(), why);
         daemon->episodes.write = true;
     }
     if (!ok && daemon->controlling) {
@@ -267,7 +321,8 @@ static void WritePwm(Daemon *daemon, int pwm)
             daemon->controlling = false;
     }
     if (ok && daemon->episodes.write)
-        LogLine(LogLevel::kInfo, "the fan takes its pwm again; control resumes");
+        LogLine(LogLevel::kInfo, "%sthe fan takes its pwm again; control resumes",
+                daemon->name.c_str());
     daemon->episodes.write = !ok;
 }
 
@@ -319,7 +374,8 @@ bool ReleaseFan(Daemon *daemon)
             LogLine(LogLevel::kInfo, "fan %s restored to its own settings",
                     daemon->fan.label.c_str());
         else if (!ok)
-            LogLine(LogLevel::kError, "cannot restore the fan: %s", error.c_str());
+            LogLine(LogLevel::kError, "%scannot restore the fan: %s", daemon->name.c_str(),
+                    error.c_str());
         daemon->controlling = !ok;
     }
     // A fan given back is free for another process; one still in manual mode stays locked.

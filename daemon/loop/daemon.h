@@ -4,6 +4,7 @@
 #define FUZZYFAND_DAEMON_H
 
 #include <string>
+#include <vector>
 
 #include "config.h"
 #include "cycle_state.h"
@@ -36,6 +37,7 @@ struct Daemon {
     LoopState loop;
     CycleState state;
     Episodes episodes;
+    std::string name; // what the fan's log lines start with where there are several fans
 };
 
 // Logs the configuration's warnings, one line each.
@@ -48,11 +50,22 @@ std::string CalibrationPath(const Config &config, const FanSink &fan);
 bool OpenDaemon(const Config &config, bool with_fan, bool dry_run, Daemon *daemon,
                 std::string *error);
 
+// Opens every fan of the configuration, each in a daemon of its own; the first also holds the
+// sources. With one fan this is OpenDaemon with the fan.
+bool OpenDaemons(const Config &config, bool dry_run, std::vector<Daemon> *daemons,
+                 std::string *error);
+
+// Copies the inputs that the first fan's daemon read into another fan's state.
+void ShareInputs(const Daemon &first, Daemon *other);
+
 // Takes the fan over (saving its settings); in a dry run it is left alone.
 bool TakeFan(Daemon *daemon, std::string *error);
 
 // The start line: the devices found and the table used.
 std::string DescribeDaemon(const Daemon &daemon);
+
+// The start line of several fans: the first fan's daemon, then each other fan and its table.
+std::string DescribeDaemons(const std::vector<Daemon> &daemons);
 
 // Reads both sensors into the state; a failing one keeps its last good value for the engine.
 void ReadInputs(Daemon *daemon, double now, float *temperature_f, float *humidity_percent);
