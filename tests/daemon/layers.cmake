@@ -48,3 +48,8 @@ while(daemon_layer_cases)
             PASS_REGULAR_EXPRESSION "${header_pattern}: No such file or directory")
     endif()
 endwhile()
+
+# The libraries the home module links are included by one backend file each.
+add_test(NAME DaemonLibrariesAreIncludedOnlyByTheirBackendFiles
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_library_headers.sh ${PROJECT_SOURCE_DIR}/daemon)
+set_tests_properties(DaemonLibrariesAreIncludedOnlyByTheirBackendFiles PROPERTIES LABELS layers)
