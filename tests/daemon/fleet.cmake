@@ -5,28 +5,16 @@ if(Python3_FOUND AND TARGET fuzzyfand)
     set(fleet_cases
         delayed_path connects FuzzyfandConnectsPlainAndTlsAtOnceAcrossADelayedPath
         delayed_path peer_checks FuzzyfandRefusesAWrongPasswordAndCertificateAcrossADelayedPath)
-    while(fleet_cases)
-        list(POP_FRONT fleet_cases script case test)
-        add_test(NAME ${test}
-            COMMAND ${home_boundary_python} ${CMAKE_CURRENT_LIST_DIR}/${script}.py
-                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/fleet ${case})
-        set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
-    endwhile()
+    fuzzyfand_python_cases(${home_boundary_python} fleet 150 ${fleet_cases})
 endif()
 
 if(Python3_FOUND AND TARGET fuzzyfand)
     set(fleet_room_cases
-        duplicate_rooms FuzzyfandSaysOnceThatAnotherRoomPublishesItsDeviceAndNeitherFlaps
-        remove_while_running FuzzyfandRemoveDiscoveryRefusesARunningRoomAndLeavesNothingOnceStopped
-        reconnect_spread FuzzyfandSpreadsTheReconnectsOfTwentyRoomsAfterABrokerRestart
-        broker_list FuzzyfandTriesTheBrokersOfItsListInTurn
-        react_input FuzzyfandReactsToAnInputChangeBeyondItsDeadBandAtMostOnceAPeriod
-        stop_outputs FuzzyfandDeliversEveryLastPublishAndACleanDisconnectOnStop)
-    while(fleet_room_cases)
-        list(POP_FRONT fleet_room_cases case test)
-        add_test(NAME ${test}
-            COMMAND ${home_boundary_python} ${CMAKE_CURRENT_LIST_DIR}/fleet_rooms.py
-                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/fleet-rooms ${case})
-        set_tests_properties(${test} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
-    endwhile()
+        fleet_rooms duplicate_rooms FuzzyfandSaysOnceThatAnotherRoomPublishesItsDeviceAndNeitherFlaps
+        fleet_rooms remove_while_running FuzzyfandRemoveDiscoveryRefusesARunningRoomAndLeavesNothingOnceStopped
+        fleet_rooms reconnect_spread FuzzyfandSpreadsTheReconnectsOfTwentyRoomsAfterABrokerRestart
+        fleet_rooms broker_list FuzzyfandTriesTheBrokersOfItsListInTurn
+        fleet_rooms react_input FuzzyfandReactsToAnInputChangeBeyondItsDeadBandAtMostOnceAPeriod
+        fleet_rooms stop_outputs FuzzyfandDeliversEveryLastPublishAndACleanDisconnectOnStop)
+    fuzzyfand_python_cases(${home_boundary_python} fleet-rooms 120 ${fleet_room_cases})
 endif()

@@ -13,48 +13,50 @@ add_executable(daemon_home_tests
 target_link_libraries(daemon_home_tests PRIVATE test_main test_support daemon_home)
 gtest_discover_tests(daemon_home_tests)
 
+# fuzzyfand_python_cases(PYTHON WORKDIR TIMEOUT SCRIPT CASE TEST ...): a CTest test for each
+# triple, the script of this folder run on fuzzyfand with its case and a work folder of its own;
+# status 77 is a skip.
+function(fuzzyfand_python_cases python workdir timeout)
+    set(cases ${ARGN})
+    while(cases)
+        list(POP_FRONT cases script case test)
+        add_test(NAME ${test}
+            COMMAND ${python} ${CMAKE_CURRENT_LIST_DIR}/${script}.py
+                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/${workdir} ${case})
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} SKIP_RETURN_CODE 77)
+    endwhile()
+endfunction()
+
 # fuzzyfand against a real mosquitto broker with a password file, an ACL and TLS; each case
 # starts its own broker on free ports, and skips (77) without mosquitto or openssl.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND AND TARGET fuzzyfand)
     set(home_mqtt_cases
-        inputs FuzzyfandReadsMqttNumbersAndZigbeeJsonAndDrivesTheMqttFan
-        discovery FuzzyfandPublishesHomeAssistantDiscoveryAvailabilityAndRemovesIt
-        override FuzzyfandHoldsAManualOverrideUntilItsTimeoutOrAutoButNotThroughAFault
-        broker_restart FuzzyfandOutlivesTheBrokerAndReconnectsWithBackoff
-        bad_payloads FuzzyfandIgnoresCountsAndLogsOnceEveryBadMqttPayload
-        password FuzzyfandReportsAWrongPasswordAndRefusesAPasswordFileOthersCanRead
-        tls FuzzyfandChecksTheBrokersCertificateAndHostName
-        metrics FuzzyfandServesMetricsThatPromtoolAccepts
-        reload FuzzyfandKeepsOrRenewsItsMqttLinkOnSighup
-        restore FuzzyfandRestoresAHwmonFanUnderAConfigurationWithAnMqttFan
-        rooms FuzzyfandRoomsAreEachTheirOwnMqttDeviceOnOneBroker)
-    while(home_mqtt_cases)
-        list(POP_FRONT home_mqtt_cases case test)
-        add_test(NAME ${test}
-            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/home_mqtt.py
-                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/home-mqtt ${case})
-        set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
-    endwhile()
+        home_mqtt inputs FuzzyfandReadsMqttNumbersAndZigbeeJsonAndDrivesTheMqttFan
+        home_mqtt discovery FuzzyfandPublishesHomeAssistantDiscoveryAvailabilityAndRemovesIt
+        home_mqtt override FuzzyfandHoldsAManualOverrideUntilItsTimeoutOrAutoButNotThroughAFault
+        home_mqtt broker_restart FuzzyfandOutlivesTheBrokerAndReconnectsWithBackoff
+        home_mqtt bad_payloads FuzzyfandIgnoresCountsAndLogsOnceEveryBadMqttPayload
+        home_mqtt password FuzzyfandReportsAWrongPasswordAndRefusesAPasswordFileOthersCanRead
+        home_mqtt tls FuzzyfandChecksTheBrokersCertificateAndHostName
+        home_mqtt metrics FuzzyfandServesMetricsThatPromtoolAccepts
+        home_mqtt reload FuzzyfandKeepsOrRenewsItsMqttLinkOnSighup
+        home_mqtt restore FuzzyfandRestoresAHwmonFanUnderAConfigurationWithAnMqttFan
+        home_mqtt rooms FuzzyfandRoomsAreEachTheirOwnMqttDeviceOnOneBroker)
+    fuzzyfand_python_cases(${Python3_EXECUTABLE} home-mqtt 150 ${home_mqtt_cases})
 endif()
 
 # The /metrics server against real clients: curl, slow and idle clients, Prometheus with a
 # bearer token, and the sensors' gauges with a real broker; 77 where a tool is missing.
 if(Python3_FOUND AND TARGET fuzzyfand)
     set(metrics_server_cases
-        slow_clients MetricsAnswersWithinADeadlineWhileSlowClientsTrickleAndCutsThemOff
-        connection_cap MetricsCutsTheOldestWaitingConnectionPastTheCapAndStillAnswers
-        listen_warning MetricsWarnsOfAnAddressBeyondLoopbackAndNamesItsAddressAtStart
-        token MetricsAsksForItsBearerTokenFromAnOwnerOnlyTokenFile
-        prometheus MetricsServesPrometheusScrapingWithCredentialsFile
-        sensor_faults MetricsShowFailedSensorsEveryFaultInForceAndNoEpisodeBeforeTheFirstReading)
-    while(metrics_server_cases)
-        list(POP_FRONT metrics_server_cases case test)
-        add_test(NAME ${test}
-            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/metrics_server.py
-                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/metrics-server ${case})
-        set_tests_properties(${test} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
-    endwhile()
+        metrics_server slow_clients MetricsAnswersWithinADeadlineWhileSlowClientsTrickleAndCutsThemOff
+        metrics_server connection_cap MetricsCutsTheOldestWaitingConnectionPastTheCapAndStillAnswers
+        metrics_server listen_warning MetricsWarnsOfAnAddressBeyondLoopbackAndNamesItsAddressAtStart
+        metrics_server token MetricsAsksForItsBearerTokenFromAnOwnerOnlyTokenFile
+        metrics_server prometheus MetricsServesPrometheusScrapingWithCredentialsFile
+        metrics_server sensor_faults MetricsShowFailedSensorsEveryFaultInForceAndNoEpisodeBeforeTheFirstReading)
+    fuzzyfand_python_cases(${Python3_EXECUTABLE} metrics-server 120 ${metrics_server_cases})
 endif()
 
 # The configuration's MQTT and metrics keys, through the daemon's own parser.
@@ -84,13 +86,7 @@ if(Python3_FOUND AND TARGET fuzzyfand)
     else()
         set(home_boundary_python ${Python3_EXECUTABLE})
     endif()
-    while(home_boundary_cases)
-        list(POP_FRONT home_boundary_cases script case test)
-        add_test(NAME ${test}
-            COMMAND ${home_boundary_python} ${CMAKE_CURRENT_LIST_DIR}/${script}.py
-                $<TARGET_FILE:fuzzyfand> ${CMAKE_CURRENT_BINARY_DIR}/home-boundaries ${case})
-        set_tests_properties(${test} PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77)
-    endwhile()
+    fuzzyfand_python_cases(${home_boundary_python} home-boundaries 150 ${home_boundary_cases})
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/fleet.cmake)
