@@ -8,13 +8,11 @@ token, and the sensors' gauges with a real mosquitto.
 Every address is on 127.0.0.1. Exits with 77 (a skip for CTest) when a tool is missing.
 """
 import os
-import shutil
 import socket
 import subprocess
 import sys
 import threading
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import home_mqtt  # noqa: E402  (the broker and daemon fixtures, and the process list)
@@ -437,30 +435,7 @@ def main():
         print(f"usage: {sys.argv[0]} <fuzzyfand> <work-dir> <{'|'.join(CASES)}>", file=sys.stderr)
         return 2
     need("curl")
-    program, work, name = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    work = os.path.join(work, name)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    try:
-        CASES[name](program, work)
-    except AssertionError as error:
-        traceback.print_exc()
-        print(f"FAIL: {name}: {error}")
-        for root, _, files in os.walk(work):
-            for file in files:
-                if file.endswith(".log"):
-                    path = os.path.join(root, file)
-                    print(f"--- {path}")
-                    print(open(path, errors="replace").read()[-3000:])
-        return 1
-    finally:
-        for process in STARTED:
-            if process.poll() is None:
-                process.kill()
-                process.wait(5)
-    print(f"PASS: {name}")
-    return 0
-
+    return home_mqtt.run_case(CASES, os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3])
 
 if __name__ == "__main__":
     sys.exit(main())
