@@ -5,36 +5,20 @@
 
 #include <cmath>
 
-#include "fake_hwmon.h"
 #include "fan_model.h"
+#include "one_fan_tree.h"
 
 namespace
 {
 
-constexpr int kOwnEnable = 5; // the chip's automatic mode before the daemon takes over
-constexpr int kOwnPwm = 77;
-constexpr int kMaxPwm = 200; // the configured safe speed, told apart from 255
 // The id that names the fan's state and calibration files.
 constexpr const char *kFanId = "hwmon-nct6775-nct6775.656-pwm2";
 
-class FanProcessTest : public ::testing::Test
+// The tree of one sensor and one fan, here with the fan simulator turning the fan.
+class FanProcessTest : public OneFanTree
 {
   protected:
-    FakeSys sys;
-    std::string sensor_dir, fan_dir, config_path;
     Process sim;
-
-    void SetUp() override
-    {
-        sensor_dir = sys.AddDevice(6, "sht3x", "1-0044");
-        WriteText(sensor_dir + "/temp1_input", "22222\n");
-        WriteText(sensor_dir + "/humidity1_input", "45000\n");
-        fan_dir = sys.AddDevice(3, "nct6775", "nct6775.656");
-        WriteText(fan_dir + "/pwm2_enable", std::to_string(kOwnEnable) + "\n");
-        WriteText(fan_dir + "/pwm2", std::to_string(kOwnPwm) + "\n");
-        WriteText(fan_dir + "/fan2_input", "0\n");
-        config_path = sys.root + "/fuzzyfand.toml";
-    }
 
     // A configuration with inputs in the engine's units from files (so the target is the
     // controller's number) or from the sht3x, and the tach fan with the extra [fan] keys.
@@ -73,10 +57,6 @@ class FanProcessTest : public ::testing::Test
         Start(&sim, args, sys.root + "/sim");
     }
 
-    int Pwm()
-    {
-        return ReadInt(fan_dir + "/pwm2");
-    }
     int Rpm()
     {
         return ReadInt(fan_dir + "/fan2_input");
